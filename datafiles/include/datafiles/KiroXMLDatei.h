@@ -1,0 +1,78 @@
+#pragma once
+// A whole data file of any type as a tree of elements and attributes: loaded through the
+// product's XML reader, changed in place and written back in the dialect's layout. Nothing is
+// checked on loading (root, header, version); every element and attribute is kept in order.
+#include "datafiles/KiroXML.h"
+#include "datafiles/KiroXMLKnoten.h"
+
+#include "foundation/KiroTypen.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace kiro {
+
+class TKiroXMLDatei {
+ public:
+  TKiroXMLDatei();
+  virtual ~TKiroXMLDatei();
+  TKiroXMLDatei(const TKiroXMLDatei&) = delete;
+  TKiroXMLDatei& operator=(const TKiroXMLDatei&) = delete;
+
+  // Replaces the tree by the file's content (the reader's path rules apply: an absolute name
+  // stands alone, an empty folder means the official data folder). Returns the child element
+  // read last below an element "Kiro" (for a usual data file its content element), or nullptr.
+  TKiroXMLKnoten* LadenDatei(const QString& Pfad, const QString& DateiName);
+
+  // Writes the tree to Pfad + DateiName (DateiName alone when absolute) through "name~",
+  // renamed over the old file in one step. Only a document whose one top-level element is
+  // "Kiro", read without being cut off, is written: anything else would lose content. False,
+  // with a log line, when nothing was written; the old file is then untouched.
+  virtual bool SpeichernDatei(const QString& Pfad, const QString& DateiName);
+
+  // The unnamed node whose children are the document's top-level elements; the same node for
+  // the object's whole life.
+  TKiroXMLKnoten* Basisknoten() const { return pBasisKnoten.get(); }
+
+  // Append an attribute (no search for an existing one; empty and zero values are kept).
+  void Schreibe(TKiroXMLKnoten& Knoten, const QString& Kennung, const QString& Wert);
+  void SchreibeInt(TKiroXMLKnoten& Knoten, const QString& Kennung, std::int32_t Wert);
+  void SchreibeInt(TKiroXMLKnoten& Knoten, const QString& Kennung, std::int64_t Wert);
+  void SchreibeD3DColor(TKiroXMLKnoten& Knoten, const QString& Kennung, std::uint32_t Wert);
+  void SchreibeFloat(TKiroXMLKnoten& Knoten, const QString& Kennung, float Wert);
+  void SchreibeFloat6(TKiroXMLKnoten& Knoten, const QString& Kennung, float Wert);
+  void SchreibeBool(TKiroXMLKnoten& Knoten, const QString& Kennung, bool Wert);
+  void SchreibeZeitDatum(TKiroXMLKnoten& Knoten, const QString& Kennung, double Wert, bool Millisekunden);
+
+  // Appends the "AutorEintrag" children of "Info" (the first child of a root "Kiro") to
+  // Autoren. False when the document's root is not "Kiro".
+  bool KiroAutorenAuslesen(TAutoren& Autoren) const;
+
+  // Whether the last load stopped before its input was complete (read error, levels left
+  // open at the end, nesting too deep).
+  bool Abgeschnitten() const { return FAbgeschnitten; }
+
+ protected:
+  // Reader callback that builds the tree; pDaten is the node being filled.
+  virtual TParseErg BaumLesen(TParse& Parse, void* pDaten);
+  // Reads the content of the current element with ParserProc; without a reader it does nothing.
+  virtual void KnotenLesen(void* pDaten, const TParserProc& ParserProc);
+  TParseErg XmlDeklarationLesen(TParse& Parse, void* pDaten);
+  // Appends one element and its subtree in the file layout.
+  static void KnotenAusgeben(const TKiroXMLKnoten& Knoten, QByteArray& Ziel);
+  static QString XmlMaskieren(const QString& Wert);
+
+  std::unique_ptr<TKiroXML> XMLDatei;  // only while LadenDatei runs
+  QString xmlVersion;
+  QString xmlEncoding;
+
+ private:
+  std::unique_ptr<TKiroXMLKnoten> pBasisKnoten;
+  TKiroXMLKnoten* pKiroBasisKnoten = nullptr;  // points into the tree
+  bool FAbgeschnitten = false;
+};
+
+}  // namespace kiro
