@@ -1,0 +1,76 @@
+#include "platform/Systemdaten.h"
+
+#include "Mounttabelle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <unistd.h>
+
+#include <atomic>
+
+namespace kiro::platform {
+
+namespace {
+
+// Whether Mountpunkt holds Pfad: equal, or a folder above it (not a mere name prefix).
+bool Enthaelt(const QString& Mountpunkt, const QString& Pfad) {
+  if (Mountpunkt == QLatin1String("/")) return Pfad.startsWith(u'/');
+  return Pfad == Mountpunkt || (Pfad.startsWith(Mountpunkt) && Pfad.at(Mountpunkt.size()) == u'/');
+}
+
+std::atomic<const ISystemdaten*> GesetzteQuelle{nullptr};
+
+}  // namespace
+
+TLinuxSystemdaten::TLinuxSystemdaten(QString MountInfo) : FMountInfo(std::move(MountInfo)) {}
+
+QString TLinuxSystemdaten::BetriebssystemName() const { return QSysInfo::prettyProductName(); }
+
+bool TLinuxSystemdaten::Ist64Bit() const {
+  // The kernel's architecture ("x86_64", "arm64", "s390x"...), not the one this build targets.
+  const QString arch = QSysInfo::currentCpuArchitecture();
+  return arch.contains(QLatin1String("64")) || arch == QLatin1String("s390x");
+}
+
+bool TLinuxSystemdaten::IstAdministrator() const { return ::geteuid() == 0; }
+
+QString TLinuxSystemdaten::DateisystemTyp(const QString& Pfad) const {
+  const QString echt = Pfad.isEmpty() ? QString() : QFileInfo(Pfad).canonicalFilePath();
+  if (echt.isEmpty()) return {};
+  QFile f(FMountInfo);
+  // /proc files report size 0, so read until the end instead of by size.
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+  QByteArray inhalt;
+  for (;;) {
+    const QByteArray stueck = f.read(64 * 1024);
+    if (stueck.isEmpty()) break;
+    inhalt += stueck;
+  }
+  // The deepest mount point above the path; of equal ones the later line, which lies on top.
+  QString typ;
+  qsizetype tiefe = -1;
+  for (const QByteArray& zeile : inhalt.split('\n')) {
+    // id parent major:minor root mountpoint options [optional fields...] - fstype source options
+    const QList<QByteArray> felder = zeile.split(' ');
+    if (felder.size() < 5) continue;
+    const qsizetype trenner = felder.indexOf("-", 6);
+    if (trenner < 0 || trenner + 1 >= felder.size()) continue;
+    const QString punkt = QFile::decodeName(OktalEntschluesseln(felder[4]));
+    if (!Enthaelt(punkt, echt) || punkt.size() < tiefe) continue;
+    tiefe = punkt.size();
+    typ = QString::fromUtf8(felder[trenner + 1]);
+  }
+  return typ;
+}
+
+const ISystemdaten& Systemdaten() {
+  static const TLinuxSystemdaten maschine;
+  const ISystemdaten* q = GesetzteQuelle.load();
+  return q ? *q : maschine;
+}
+
+void SystemdatenSetzen(const ISystemdaten* Quelle) { GesetzteQuelle.store(Quelle); }
+
+}  // namespace kiro::platform
