@@ -1,0 +1,72 @@
+// The time from the program's start to the first painted main window while the update server
+// takes 5 s for its first answer (the server test of the first refresh waits for it). The goal
+// is 0.5 s; the ratio against it is printed. Run it under Xvfb for a real X server:
+//   xvfb-run -a erstesbild_bench
+#include "installer/InfoForm.h"
+#include "installer/WebInstallForm.h"
+#include "testsupport/HttpServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Notes the first paint of the window's client area, and whether Install was greyed then.
+class TErstesBild : public QObject {
+ public:
+  TErstesBild(const QElapsedTimer& Uhr, const QAction* Installieren) : FUhr(Uhr), FInstallieren(Installieren) {}
+  qint64 Ms = -1;
+  bool InstallierenAn = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && Ms < 0) {
+      Ms = FUhr.elapsed();
+      InstallierenAn = FInstallieren->isEnabled();
+    }
+    return false;
+  }
+
+ private:
+  const QElapsedTimer& FUhr;
+  const QAction* FInstallieren;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QElapsedTimer uhr;
+  uhr.start();
+  QApplication app(argc, argv);
+  kiro::test::HttpServer server;
+  server.Setzen("/db/servertest.txt", "ok");
+  server.Fehler("/db/servertest.txt", kiro::test::TFehlerbild{.StauVorKopfMs = 5000});
+  QTemporaryDir temp, heim;
+  kiro::TWebInstallUmgebung u = kiro::TWebInstallUmgebung::Standard();
+  u.UpdateServer = server.BasisUrl();
+  u.Edition.HeimStick = true;
+  u.Beobachter = nullptr;
+  u.TempVerzeichnis = temp.path() + u'/';
+  u.Basisverzeichnis = heim.path() + u'/';
+
+  kiro::TFormWebInstall fenster(u);
+  kiro::TFormInfo info;
+  TErstesBild bild(uhr, fenster.ActionInstallieren);
+  fenster.centralWidget()->installEventFilter(&bild);
+  fenster.show();  // returns once the first refresh has its answer
+  const qint64 antwort = uhr.elapsed();
+  if (bild.Ms < 0) {
+    std::printf("erstesbild_bench: the window was not painted before the server answered (%lld ms)\n",
+                static_cast<long long>(antwort));
+    return 1;
+  }
+  std::printf("erstesbild_bench: platform %s; first paint %lld ms after the start (goal 500 ms, ratio %.2f), "
+              "Install %s then; the server test answered after %lld ms\n",
+              qPrintable(QApplication::platformName()), static_cast<long long>(bild.Ms), double(bild.Ms) / 500.0,
+              bild.InstallierenAn ? "enabled" : "greyed", static_cast<long long>(antwort));
+  return 0;
+}
