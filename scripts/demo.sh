@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev
+# Only what the demo runs (the demo, Paketstarter and the Paketlader it carries): the test
+# programs are not needed to see a window.
+cmake --build --preset dev --target demo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: no display found; the demo drives Paketlader's window on Qt's offscreen platform." >&2
   QT_QPA_PLATFORM=offscreen exec build/dev/bin/demo --ohne-anzeige build/demo

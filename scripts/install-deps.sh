@@ -21,21 +21,30 @@ packages=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64  # windres and ld make the test PE files
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
+if [ "$(id -u)" -ne 0 ]; then
+  missing=()
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
     echo "install-deps: missing packages: ${missing[*]} (run as root)" >&2
     exit 1
   fi
+else
+  # A new machine gets the archive's current packages, so the build runs against them here too:
+  # every installed package the build uses (compiler, C library headers, Qt and the libraries
+  # below them) is brought to its current version. Naming a package to apt-get install
+  # upgrades it; naming only the top ones would leave, say, libc6-dev behind.
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  gebraucht=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+      --no-replaces --no-enhances "${packages[@]}" | grep -v '^[ <]' | sort -u)
+  veraltet=$(apt list --upgradable 2>/dev/null | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u)
+  nachziehen=$(comm -12 <(printf '%s\n' "$gebraucht") <(printf '%s\n' "$veraltet"))
+  # shellcheck disable=SC2086 # one package name a word
+  apt-get install -y -qq --no-install-recommends "${packages[@]}" $nachziehen >/dev/null
 fi
 
 # The tests pack and unpack under a Latin-1 locale, too.
