@@ -9,6 +9,7 @@
 //   stick_bench [work folder] [MB] [parts] [rounds]
 #include "Maschinenlast.h"
 #include "foundation/Meldung.h"
+#include "installer/HttpClient.h"
 #include "installer/InfoForm.h"
 #include "installer/WebInstallForm.h"
 #include "testsupport/Aktualisierungsserver.h"
@@ -17,12 +18,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -30,6 +37,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {

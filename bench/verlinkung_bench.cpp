@@ -4,23 +4,30 @@
 // copy of the same tree in the same run. Prints best and median of several rounds, the ratios,
 // the machine load, and checks that the three trees come out byte for byte the same.
 #include "Maschinenlast.h"
+#include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
 
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QIODevice>
 #include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 using namespace kiro;

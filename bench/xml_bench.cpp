@@ -2,17 +2,21 @@
 // run, each with a callback that keeps every attribute, and prints the times and the ratio.
 #include "Maschinenlast.h"
 #include "datafiles/KiroXML.h"
+#include "foundation/KiroTypen.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QString>
+#include <QStringView>
 #include <QTemporaryDir>
 
 #include <expat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>

@@ -8,7 +8,11 @@
 #include "platform/TempOrdner.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QLocale>
+#include <QString>
+
+#include <optional>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

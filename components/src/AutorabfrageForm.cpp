@@ -5,9 +5,16 @@
 #include "foundation/Einstellungen.h"
 #include "foundation/Uebersetzen.h"
 
+#include <QAnyStringView>
+#include <QComboBox>
+#include <QFont>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
+#include <QList>
 #include <QPushButton>
+#include <QSize>
+#include <QString>
 
 namespace kiro {
 

@@ -4,6 +4,12 @@
 #include "foundation/Protokoll.h"
 #include "platform/Shell.h"
 
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
 namespace kiro {
 
 TBaumAnsichtQt::TBaumAnsichtQt(QTreeWidget& Baum, TBilder Bilder) : FBaum(Baum), FBilder(std::move(Bilder)) {}

@@ -3,13 +3,25 @@
 #include "components/Aktivfarbe.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPalette>
+#include <QPoint>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRect>
+#include <QStringList>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QStyleHintReturn>
+#include <QStyleOption>
 
 #include <utility>
 

@@ -10,10 +10,18 @@
 #include "foundation/Protokoll.h"
 #include "foundation/Textdatei.h"
 
+#include <QChar>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <exception>
+#include <optional>
+#include <type_traits>
 
 namespace kiro {
 

@@ -9,28 +9,48 @@
 #include "components/StringGridQV.h"
 #include "foundation/Dateitypen.h"
 #include "foundation/Konvertierung.h"
+#include "foundation/Meldung.h"
 #include "foundation/Protokoll.h"
 #include "foundation/Textdatei.h"
 #include "foundation/Uebersetzen.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
+#include <QDateTime>
 #include <QDateTimeEdit>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QList>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMenu>
+#include <QObject>
+#include <QPalette>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSize>
+#include <QStringList>
+#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace kiro {

@@ -1,10 +1,13 @@
 #include "components/DialogAnzeigen.h"
 
+#include "foundation/Meldung.h"
 #include "foundation/Protokoll.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <exception>
+#include <utility>
 
 namespace kiro {
 

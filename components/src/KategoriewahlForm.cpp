@@ -11,15 +11,28 @@
 #include "foundation/Textdatei.h"
 #include "foundation/Uebersetzen.h"
 
+#include <QAbstractItemView>
+#include <QByteArray>
+#include <QChar>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QList>
 #include <QPushButton>
+#include <QSize>
+#include <QStringConverterBase>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
+
+#include <cstdint>
+#include <optional>
 
 namespace kiro {
 

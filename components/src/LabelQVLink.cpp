@@ -1,5 +1,7 @@
 #include "components/LabelQVLink.h"
 
+#include <QPalette>
+
 namespace kiro {
 
 TLabelQVLink::TLabelQVLink(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }

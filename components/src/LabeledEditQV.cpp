@@ -7,12 +7,16 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QSize>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <system_error>
 
 namespace kiro {
 

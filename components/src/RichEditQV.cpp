@@ -1,5 +1,9 @@
 #include "components/RichEditQV.h"
 
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextCursor>

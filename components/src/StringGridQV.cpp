@@ -5,16 +5,29 @@
 #include "foundation/Protokoll.h"
 #include "foundation/Textdatei.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QBrush>
+#include <QByteArray>
+#include <QChar>
 #include <QEvent>
 #include <QHeaderView>
+#include <QModelIndex>
 #include <QPainter>
+#include <QPalette>
+#include <QRect>
+#include <QString>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace kiro {
 

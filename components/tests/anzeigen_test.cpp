@@ -1,16 +1,32 @@
+#include "components/Anzeigen.h"
 #include "components/LabelQVLink.h"
 #include "components/RichEditQV.h"
 #include "components/StatusBarQV.h"
 
+#include <QBrush>
+#include <QChar>
+#include <QColor>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QEvent>
+#include <QFont>
 #include <QLabel>
+#include <QList>
+#include <QPalette>
+#include <QPointF>
 #include <QProgressBar>
+#include <QString>
+#include <QStringList>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace kiro;
 

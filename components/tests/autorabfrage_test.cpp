@@ -2,14 +2,19 @@
 #include "components/ComboBoxQV.h"
 #include "components/LabeledEditQV.h"
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "testsupport/Gebietsschema.h"
 #include "testsupport/Protokollfaenger.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QString>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
 
 using namespace kiro;
 using kiro::test::TGebietsschema;

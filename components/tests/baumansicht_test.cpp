@@ -3,9 +3,18 @@
 #include "platform/Shell.h"
 #include "testsupport/Protokollfaenger.h"
 
+#include <QIcon>
+#include <QList>
 #include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QVariant>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace kiro;
 

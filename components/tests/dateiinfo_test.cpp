@@ -2,12 +2,15 @@
 #include "components/AutorabfrageForm.h"
 #include "components/ComboBoxQV.h"
 #include "components/DateiDialogQV.h"
+#include "components/DateiInfoBearbeitung.h"
 #include "components/DateiInfoForm.h"
 #include "components/DialogAnzeigen.h"
 #include "components/KategoriewahlForm.h"
 #include "components/LabeledEditQV.h"
 #include "components/StringGridQV.h"
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
+#include "foundation/Meldung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
 #include "testsupport/Gebietsschema.h"
@@ -15,24 +18,43 @@
 #include "testsupport/TempOrdner.h"
 #include "support/Tastenfolge.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
+#include <QApplication>
+#include <QChar>
 #include <QCheckBox>
+#include <QDate>
+#include <QDateTime>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QKeyCombination>
 #include <QLabel>
+#include <QList>
 #include <QListWidget>
 #include <QLocale>
 #include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QVariant>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
 
 using namespace kiro;
 using kiro::test::TGebietsschema;

@@ -6,15 +6,28 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QList>
 #include <QLocale>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QObject>
+#include <QPalette>
+#include <QPoint>
+#include <QRect>
 #include <QScrollBar>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
 using namespace kiro;
 using kiro::test::TGebietsschema;

@@ -6,15 +6,28 @@
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QApplication>
+#include <QByteArray>
+#include <QChar>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyCombination>
+#include <QList>
 #include <QPushButton>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace kiro;
 

@@ -2,6 +2,7 @@
 // interfaces inside the process.
 #include "components/AutorabfrageForm.h"
 #include "components/ComboBoxQV.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
 #include "testsupport/Bildschirmleser.h"
@@ -9,9 +10,17 @@
 #include "support/Tastenfolge.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyCombination>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 using namespace kiro;
 using kiro::test::TBildschirmleser;

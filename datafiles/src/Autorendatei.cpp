@@ -1,4 +1,5 @@
 #include "datafiles/Autorendatei.h"
+#include "foundation/Dateitypen.h"
 
 namespace kiro {
 

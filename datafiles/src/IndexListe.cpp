@@ -1,5 +1,6 @@
 // The file index: the walk over the official data folder and the lookup for a move.
 #include "datafiles/IndexListe.h"
+#include "datafiles/KiroXMLKnoten.h"
 
 #include "datafiles/Abbruch.h"
 #include "datafiles/KiroXMLDatei.h"
@@ -7,6 +8,7 @@
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Ereignisse.h"
 #include "foundation/Formatieren.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Pfade.h"
@@ -19,9 +21,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>

@@ -10,11 +10,16 @@
 #include "foundation/Sprachtabelle.h"
 #include "foundation/Textdatei.h"
 
+#include <QChar>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QStringView>
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>

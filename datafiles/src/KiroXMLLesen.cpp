@@ -3,13 +3,24 @@
 #include "KiroXMLSchreiber.h"
 
 #include "foundation/Formatieren.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
 #include "foundation/Sprachtabelle.h"
 
+#include <QByteArray>
+#include <QChar>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -11,11 +11,17 @@
 #include "foundation/Protokoll.h"
 #include "foundation/Sprachtabelle.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QStringView>
 
+#include <array>
 #include <cerrno>
+#include <optional>
+#include <utility>
 #include <sys/stat.h>
 
 namespace kiro {

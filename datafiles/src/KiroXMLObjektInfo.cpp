@@ -7,6 +7,7 @@
 #include "components/DateiInfoBearbeitung.h"
 #include "foundation/Einstellungen.h"
 #include "foundation/Formatieren.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Meldung.h"
 #include "foundation/Ordner.h"
@@ -16,10 +17,18 @@
 #include "foundation/Textdatei.h"
 #include "platform/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
+#include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace kiro {
 

@@ -1,20 +1,28 @@
 // The data-file base class: saving, the "Info" header as written and the effort side file.
 #include "KiroXMLObjektIntern.h"
 #include "datafiles/Autorendatei.h"
+#include "datafiles/KiroXML.h"
 #include "datafiles/KiroXMLObjekt.h"
 
 #include "foundation/Einstellungen.h"
 #include "foundation/Formatieren.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 

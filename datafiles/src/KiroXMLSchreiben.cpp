@@ -11,11 +11,22 @@
 #include "foundation/Sprachtabelle.h"
 #include "foundation/Textdatei.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFileInfo>
+#include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace kiro {
 

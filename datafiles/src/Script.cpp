@@ -1,17 +1,23 @@
 // Install scripts: reading and writing the entries, the engine loop and the HTML description.
 #include "datafiles/Script.h"
 
+#include <QChar>
 #include <QRegularExpression>
+#include <QStringView>
 
 #include "datafiles/Abbruch.h"
 
 #include "foundation/Dateifunktionen.h"
+#include "foundation/Dateitypen.h"
 #include "foundation/Einstellungen.h"
 #include "foundation/Ereignisse.h"
 #include "foundation/Formatieren.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Protokoll.h"
 #include "foundation/Sprachtabelle.h"
+
+#include <cstddef>
+#include <utility>
 
 namespace kiro {
 

@@ -1,6 +1,8 @@
 // What can be installed: the offered script's file entries against the installed program files
 // (their PE versions or CRCs), the local script that records what is installed, the system facts
 // and the registry conditions; plus the small queries a host runs on the local script.
+#include "components/Anzeigen.h"
+#include "components/Baumansicht.h"
 #include "datafiles/Script.h"
 
 #include "foundation/CRC32.h"
@@ -14,13 +16,26 @@
 #include "foundation/Systeminfo.h"
 #include "platform/Registrierung.h"
 
+#include <QChar>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QList>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QTime>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kiro {
 

@@ -1,6 +1,8 @@
 // The install-script entries that act on files: move ("NurVerschieben"), delete ("Loeschen") and
 // open ("Ausfuehren"). Every name passes the checked join below its base folder first; in the
 // versioned mode single files go through the "svn" client so that the working copy records it.
+#include "components/Anzeigen.h"
+#include "datafiles/IndexListe.h"
 #include "datafiles/Script.h"
 #include "KiroXMLObjektIntern.h"
 
@@ -8,6 +10,7 @@
 
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Kern.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Startbar.h"
 #include "foundation/Ereignisse.h"
 #include "foundation/Formatieren.h"
@@ -16,13 +19,22 @@
 #include "foundation/Pfade.h"
 #include "foundation/Programmlauf.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,14 +1,24 @@
 // Checked reading of downloaded install scripts.
+#include "datafiles/KiroXMLObjekt.h"
+#include "datafiles/Script.h"
 #include "datafiles/ScriptPruefung.h"
 
 #include "foundation/Formatieren.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Pfade.h"
 #include "foundation/Protokoll.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace kiro {
 

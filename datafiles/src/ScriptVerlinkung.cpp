@@ -1,6 +1,10 @@
 // The reference update of "Verschieben" and "NeuerLink": every data file that names the old file
 // by its relative name (or by its bare name) gets the new relative name. The files come from the
 // script's index when it was built, else from a walk below the own data folder's BasisPfad.
+#include "components/Anzeigen.h"
+#include "datafiles/IndexListe.h"
+#include "datafiles/KiroXML.h"
+#include "datafiles/KiroXMLKnoten.h"
 #include "datafiles/Script.h"
 #include "KiroXMLObjektIntern.h"
 
@@ -12,18 +16,26 @@
 #include "foundation/Ereignisse.h"
 #include "foundation/Formatieren.h"
 #include "foundation/Kern.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Pfade.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>

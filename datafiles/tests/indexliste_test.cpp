@@ -1,3 +1,4 @@
+#include "components/Anzeigen.h"
 #include "datafiles/IndexListe.h"
 #include "testsupport/Protokollfaenger.h"
 
@@ -9,11 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 
 #include <fcntl.h>
 #include <sched.h>

@@ -1,6 +1,7 @@
 #include "datafiles/KiroXML.h"
 #include "support/Spur.h"
 
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
 #include "testsupport/TempOrdner.h"
@@ -11,11 +12,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <QChar>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
 
 using namespace kiro;
 using kiro::test::TSpur;

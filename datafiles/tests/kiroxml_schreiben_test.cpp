@@ -3,6 +3,7 @@
 #include "support/Spur.h"
 
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
 #include "testsupport/AlsNutzer.h"
@@ -13,11 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <sys/resource.h>
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <cmath>
 #include <random>

@@ -1,19 +1,33 @@
+#include "datafiles/KiroXML.h"
 #include "datafiles/KiroXMLDatei.h"
+#include "datafiles/KiroXMLKnoten.h"
 #include "support/Golden.h"
 #include "testsupport/Protokollfaenger.h"
 
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "testsupport/AlsNutzer.h"
 #include "testsupport/TempOrdner.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>

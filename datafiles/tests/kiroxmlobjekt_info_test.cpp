@@ -1,27 +1,44 @@
 // The header outside loading and saving: ratings, the description, editing through the real
 // file-information dialog (offscreen) and the HTML description from a real template.
 #include "support/Testdatei.h"
+#include "testsupport/Protokollfaenger.h"
+#include "testsupport/TempOrdner.h"
 
+#include "components/DateiInfoBearbeitung.h"
 #include "components/DateiInfoForm.h"
 #include "components/DialogAnzeigen.h"
 #include "components/LabeledEditQV.h"
 #include "components/StringGridQV.h"
 #include "datafiles/Autorendatei.h"
+#include "datafiles/KiroXMLObjekt.h"
+#include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Konvertierung.h"
+#include "foundation/Meldung.h"
+#include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
 #include "platform/TempOrdner.h"
 
+#include <QAction>
+#include <QByteArray>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
 
 using namespace kiro;
 using namespace kiro::test;

@@ -1,16 +1,29 @@
+#include "datafiles/KiroXMLObjekt.h"
 #include "support/Testdatei.h"
+#include "testsupport/TempOrdner.h"
 
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace kiro;

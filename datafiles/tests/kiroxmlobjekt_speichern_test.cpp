@@ -1,19 +1,37 @@
+#include "datafiles/Autorendatei.h"
+#include "datafiles/KiroXMLObjekt.h"
 #include "support/Testdatei.h"
 #include "support/Golden.h"
 #include "testsupport/AlsNutzer.h"
+#include "testsupport/TempOrdner.h"
 
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTime>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/mount.h>
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+#include "components/Anzeigen.h"
+#include "datafiles/IndexListe.h"
+#include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
 #include "support/Golden.h"
 
@@ -5,17 +8,30 @@
 
 #include "datafiles/Abbruch.h"
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "testsupport/Protokollfaenger.h"
+#include "testsupport/TempOrdner.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTime>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kiro;
 using kiro::test::Golden;

@@ -3,6 +3,8 @@
 // local script of what is installed and an offered script of all four kinds.
 #include "datafiles/Script.h"
 
+#include "components/Anzeigen.h"
+#include "components/Baumansicht.h"
 #include "components/BaumansichtQt.h"
 #include "foundation/CRC32.h"
 #include "foundation/KiroTypen.h"
@@ -16,14 +18,31 @@
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QList>
 #include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTime>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QVariant>
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
+#include "datafiles/IndexListe.h"
+#include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
 #include "support/FarbAnsicht.h"
 #include "support/RohDatei.h"
 #include "support/Testdatei.h"
 
+#include "foundation/KiroTypen.h"
 #include "foundation/Meldung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Programmlauf.h"
@@ -10,26 +13,36 @@
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <string>
 
 // Readable failures: texts as text, not as 2-byte objects.
 inline void PrintTo(const QString& Text, std::ostream* Aus) { *Aus << '"' << Text.toStdString() << '"'; }

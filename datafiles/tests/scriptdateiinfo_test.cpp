@@ -1,12 +1,32 @@
+#include "components/Anzeigen.h"
+#include "datafiles/IndexListe.h"
+#include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
+#include "foundation/KiroTypen.h"
+#include "foundation/Ordner.h"
 
 #include "support/Testdatei.h"
 
 #include "testsupport/Protokollfaenger.h"
+#include "testsupport/TempOrdner.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kiro;
 using kiro::test::Dokument;

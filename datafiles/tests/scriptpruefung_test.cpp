@@ -1,10 +1,21 @@
+#include "datafiles/Script.h"
 #include "datafiles/ScriptPruefung.h"
+#include "foundation/KiroTypen.h"
 
 #include "support/Testdatei.h"
 
 #include "testsupport/Protokollfaenger.h"
+#include "testsupport/TempOrdner.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace kiro;
 using kiro::test::Dokument;

@@ -1,3 +1,7 @@
+#include "components/Anzeigen.h"
+#include "datafiles/IndexListe.h"
+#include "datafiles/KiroXMLKnoten.h"
+#include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
 #include "support/FarbAnsicht.h"
 #include "support/RohDatei.h"
@@ -6,6 +10,7 @@
 #include "datafiles/Abbruch.h"
 #include "datafiles/KiroXMLDatei.h"
 #include "foundation/Ansi.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
@@ -13,12 +18,20 @@
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +50,10 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // Readable failures: texts as text, not as 2-byte objects.
 inline void PrintTo(const QString& Text, std::ostream* Aus) { *Aus << '"' << Text.toStdString() << '"'; }

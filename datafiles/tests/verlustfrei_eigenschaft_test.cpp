@@ -6,11 +6,16 @@
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QIODevice>
+#include <QString>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 using namespace kiro;

@@ -2,24 +2,37 @@
 // element text or leaves the file as it is, no save removes or writes someone's "name~", a
 // typed save does not put back what its load lost, an unread side file keeps its values, and a
 // private file stays private.
+#include "datafiles/IndexListe.h"
 #include "datafiles/KiroXMLDatei.h"
+#include "datafiles/KiroXMLKnoten.h"
+#include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
 #include "support/FarbAnsicht.h"
 #include "support/Testdatei.h"
 #include "support/Verlustfrei.h"
 
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "testsupport/AlsNutzer.h"
 #include "testsupport/QtDruck.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 
 using namespace kiro;

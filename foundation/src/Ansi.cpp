@@ -1,6 +1,9 @@
 #include "foundation/Ansi.h"
 
+#include <QChar>
+
 #include <array>
+#include <cstddef>
 
 namespace kiro {
 

@@ -1,10 +1,13 @@
 #include "foundation/CRC32.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <limits>

@@ -5,10 +5,12 @@
 #include "platform/DesktopOrdner.h"
 #include "platform/Wechsellaufwerke.h"
 
+#include <QChar>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "foundation/Ereignisse.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 
 namespace kiro {

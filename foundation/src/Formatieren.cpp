@@ -1,7 +1,14 @@
 #include "foundation/Formatieren.h"
 
+#include <QChar>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace kiro {
 

@@ -9,13 +9,19 @@
 #include "foundation/Sprachtabelle.h"
 
 #include <QDate>
+#include <QList>
+#include <QStringView>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kiro {

@@ -1,6 +1,8 @@
 #include "foundation/Meldung.h"
 
+#include <QByteArray>
 #include <QMutex>
+#include <QMutexLocker>
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #include "PfadRelativ.h"
 
+#include <QList>
+#include <QString>
 #include <QStringList>
 
 namespace kiro {

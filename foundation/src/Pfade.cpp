@@ -1,8 +1,12 @@
 #include "foundation/Pfade.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
 
 #include <dirent.h>
 #include <fcntl.h>

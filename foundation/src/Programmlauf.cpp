@@ -5,13 +5,24 @@
 #include "foundation/Formatieren.h"
 #include "foundation/Protokoll.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
 #include <QElapsedTimer>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
 #include <QProcess>
+#include <QString>
+#include <QStringConverter>
 #include <QStringDecoder>
+#include <QStringView>
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace kiro {
 

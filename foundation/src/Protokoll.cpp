@@ -6,7 +6,13 @@
 #include "foundation/Ordner.h"
 #include "foundation/Textdatei.h"
 
+#include <QByteArray>
+#include <QChar>
+#include <QStringList>
+
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 
 namespace kiro {
 

@@ -11,8 +11,10 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QList>
 #include <QMetaObject>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QTimer>
 
 #include <cxxabi.h>
@@ -24,7 +26,12 @@
 #include <csignal>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
+#include <typeinfo>
+#include <utility>
 
 namespace kiro {
 

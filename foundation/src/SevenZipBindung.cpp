@@ -3,6 +3,8 @@
 #include "foundation/CRC32.h"
 #include "foundation/Dateifunktionen.h"
 
+#include <QByteArray>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace kiro {
 

@@ -9,10 +9,16 @@
 #include "foundation/Textdatei.h"
 #include "platform/TempOrdner.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
 
+#include <array>
+#include <cstddef>
 #include <exception>
+#include <type_traits>
+#include <utility>
 
 namespace kiro {
 

@@ -6,8 +6,14 @@
 #include "foundation/Standardtexte.h"
 
 #include <QList>
+#include <QString>
+#include <QStringView>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 #include <utility>
 

@@ -1,7 +1,11 @@
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Kern.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <cstring>
+#include <string>
 
 namespace kiro {
 

@@ -3,6 +3,8 @@
 #include "foundation/Dateifunktionen.h"
 #include "platform/Systemdaten.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QFile>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 namespace kiro {
 

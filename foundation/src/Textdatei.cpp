@@ -4,11 +4,14 @@
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Kern.h"
 
+#include <QChar>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,14 +2,23 @@
 #include "testsupport/TempOrdner.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QChar>
 #include <QFile>
+#include <QIODevice>
+#include <QString>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 

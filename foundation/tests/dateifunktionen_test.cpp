@@ -2,18 +2,28 @@
 #include "testsupport/AlsNutzer.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QList>
 #include <QLocale>
 #include <QMetaObject>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
 
 using namespace kiro;
 

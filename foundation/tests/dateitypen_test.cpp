@@ -1,9 +1,15 @@
 #include "foundation/Dateitypen.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QString>
+#include <QStringList>
 
+#include <array>
 #include <map>
+#include <string>
+#include <utility>
 
 #include <ostream>
 

@@ -1,11 +1,18 @@
 #include "foundation/Einstellungen.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "testsupport/TempOrdner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFileInfoList>
+#include <QList>
+#include <QString>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace kiro;
 

@@ -1,7 +1,10 @@
 #include "foundation/Farben.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 
 #include <gtest/gtest.h>
 

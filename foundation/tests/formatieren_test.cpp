@@ -1,6 +1,13 @@
 #include "foundation/Formatieren.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using kiro::Formatieren;
 

@@ -1,12 +1,18 @@
 #include "foundation/Kern.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 using namespace kiro;
 

@@ -2,10 +2,19 @@
 #include "foundation/Ordner.h"
 #include "foundation/Pfade.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTime>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include <ostream>
 

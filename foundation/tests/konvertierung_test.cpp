@@ -1,25 +1,38 @@
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Formatieren.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
+#include <QFile>
+#include <QList>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <locale>
+#include <string>
+#include <utility>
 
 using namespace kiro;
 

@@ -1,10 +1,15 @@
 // The whole suite runs with leak detection on: a test that leaks fails. The child run below
 // leaks on purpose, and the parent checks that the sanitizer saw it and failed that run, under
 // the environment every test of the suite gets.
+
+#include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 

@@ -1,13 +1,21 @@
 #include "foundation/Systeminfo.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 

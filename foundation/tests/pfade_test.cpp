@@ -1,16 +1,25 @@
 #include "foundation/Pfade.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
+#include <QIODevice>
+#include <QList>
 #include <QProcess>
+#include <QString>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,23 @@
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDevice>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include <signal.h>
 #include <sys/resource.h>

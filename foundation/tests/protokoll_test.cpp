@@ -4,12 +4,23 @@
 #include "testsupport/Fifo.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QThread>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <cerrno>
 

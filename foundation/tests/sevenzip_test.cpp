@@ -1,15 +1,23 @@
 #include "foundation/CRC32.h"
 #include "foundation/Meldung.h"
 #include "foundation/SevenZip.h"
+#include "foundation/SevenZipBindung.h"
 #include "testsupport/Archive.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
+#include <QPair>
 #include <QProgressBar>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -24,7 +32,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <functional>
+#include <ios>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
 
 using namespace kiro;
 using test::TArchivEintrag;

@@ -8,14 +8,26 @@
 #include "testsupport/Fifo.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QChar>
 #include <QDir>
+#include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <utility>
 
 using namespace kiro;
 

@@ -5,9 +5,21 @@
 #include "foundation/Standardtexte.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
 
 using namespace kiro;
 

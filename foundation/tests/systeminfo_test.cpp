@@ -6,11 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QString>
+#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 

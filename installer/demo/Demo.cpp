@@ -12,10 +12,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -24,6 +32,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>

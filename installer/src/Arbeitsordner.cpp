@@ -2,7 +2,10 @@
 
 #include "foundation/Pfade.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/file.h>

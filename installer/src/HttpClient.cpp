@@ -2,14 +2,18 @@
 
 #include <QEventLoop>
 #include <QIODevice>
+#include <QObject>
 #include <QSocketNotifier>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace kiro {
 

@@ -8,12 +8,17 @@
 #include "foundation/Systeminfo.h"
 #include "platform/Shell.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
@@ -22,6 +27,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace kiro {
 

@@ -1,8 +1,10 @@
+#include "installer/HttpClient.h"
 #include "installer/Stoppsignale.h"
 
 #include "installer/WebInstallForm.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -11,6 +13,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace kiro {
 

@@ -1,27 +1,49 @@
 // The main window's layout: its components with their design values, where they sit as the
 // window grows, the tab order, the colours taken from the palette and the names a screen reader
 // reads. The behaviour behind them lives in the other WebInstall files.
+#include "components/ComboBoxQV.h"
+#include "installer/HttpClient.h"
 #include "installer/WebInstallForm.h"
 
 #include "WebInstallIntern.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QApplication>
+#include <QChar>
+#include <QColor>
 #include <QComboBox>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
+#include <QObject>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace kiro {

@@ -1,17 +1,24 @@
 // The install action: the edition archives onto the computer and the removable drive, the
 // desktop shortcut and the start of the installed program.
+#include "components/ComboBoxQV.h"
 #include "installer/WebInstallForm.h"
 
 #include "foundation/Formatieren.h"
 #include "foundation/Pfade.h"
 #include "foundation/SevenZip.h"
+#include "foundation/SevenZipBindung.h"
 #include "platform/Shell.h"
 #include "platform/Verknuepfung.h"
+#include "platform/Wechsellaufwerke.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QList>
 #include <QProgressBar>
+#include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>

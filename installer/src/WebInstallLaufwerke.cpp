@@ -1,15 +1,24 @@
 // The removable drives of the main window: the drive picker, the search for a new stick on a
 // device change, and the format of the selected drive.
+#include "components/ComboBoxQV.h"
 #include "installer/WebInstallForm.h"
 
 #include "foundation/Formatieren.h"
 #include "foundation/Meldung.h"
 #include "platform/Formatierer.h"
 #include "platform/Laufwerksbeobachter.h"
+#include "platform/Wechsellaufwerke.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace kiro {
 

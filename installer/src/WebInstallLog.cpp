@@ -4,9 +4,16 @@
 
 #include "foundation/Protokoll.h"
 
+#include <QChar>
+#include <QList>
 #include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <optional>
 
 namespace kiro {
 

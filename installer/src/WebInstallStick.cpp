@@ -5,6 +5,7 @@
 
 #include "Arbeitsordner.h"
 #include "WebInstallIntern.h"
+#include "datafiles/Script.h"
 #include "datafiles/ScriptPruefung.h"
 #include "foundation/CRC32.h"
 #include "foundation/Dateifunktionen.h"
@@ -12,6 +13,7 @@
 #include "foundation/Dateitypen.h"
 #include "foundation/Ereignisse.h"
 #include "foundation/Formatieren.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Pfade.h"
 #include "foundation/SevenZip.h"
 #include "platform/Shell.h"
@@ -20,15 +22,22 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QList>
+#include <QMetaObject>
 #include <QProgressBar>
+#include <QString>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>

@@ -1,6 +1,7 @@
 // The main window's transfers from the update server: the server test of every refresh, the
 // edition archive of the install and the files of the stick build, each with the reason of a
 // failure in the window's language, and the progress bar that follows them.
+#include "installer/HttpClient.h"
 #include "installer/WebInstallForm.h"
 
 #include "Arbeitsordner.h"
@@ -13,17 +14,27 @@
 #include "foundation/Kern.h"
 #include "foundation/Pfade.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QProgressBar>
+#include <QString>
 #include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kiro {

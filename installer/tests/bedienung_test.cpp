@@ -2,25 +2,58 @@
 // answers, the real folder dialog accepts the proposal, a greyed Install says why, a dark palette
 // stays readable, the keyboard reaches everything in order, and Qt's own texts follow the window's
 // language.
+#include "components/ComboBoxQV.h"
+#include "installer/WebInstallForm.h"
 #include "support/Fensterumgebung.h"
 #include "testsupport/ErstesBild.h"
+#include "testsupport/HttpServer.h"
 #include "testsupport/Palette.h"
+#include "testsupport/TempOrdner.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QColor>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImage>
 #include <QKeySequence>
+#include <QLabel>
+#include <QList>
 #include <QMessageBox>
+#include <QObject>
 #include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPoint>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QString>
+#include <QStringList>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kiro;
 using kiro::test::Fensterumgebung;

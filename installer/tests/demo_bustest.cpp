@@ -2,14 +2,28 @@
 // session bus, Qt has libdbus start one (dbus-launch and its dbus-daemon), which the demo, as a
 // subreaper, adopts. The demo must still end once Paketlader has, and end what the run started.
 #include "support/Demo.h"
+#include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {

@@ -1,12 +1,19 @@
 // The README's demo: the local update server comes up, Paketstarter starts Paketlader against
 // it, and the demo ends (server stopped) once Paketlader's window is gone.
 #include "support/Demo.h"
+#include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <unistd.h>
 
 namespace {

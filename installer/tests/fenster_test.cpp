@@ -1,15 +1,46 @@
+#include "bilder/Bildersammlung.h"
+#include "components/ComboBoxQV.h"
+#include "installer/InfoForm.h"
+#include "installer/WebInstallForm.h"
 #include "support/Fensterumgebung.h"
+#include "testsupport/HttpServer.h"
+#include "testsupport/TempOrdner.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QChar>
+#include <QColor>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QList>
+#include <QModelIndex>
+#include <QObject>
+#include <QObjectList>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPoint>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
 #include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 using namespace kiro;
 using kiro::test::Fensterumgebung;

@@ -1,12 +1,37 @@
 // The drive format through the window: the question, the device check just before, the log
 // lines, and a real FAT32 format of an image file.
+#include "components/ComboBoxQV.h"
+#include "installer/WebInstallForm.h"
+#include "platform/Formatierer.h"
+#include "platform/Laufwerksbeobachter.h"
+#include "platform/Wechsellaufwerke.h"
 #include "support/Fensterumgebung.h"
 #include "support/Laufwerksbaum.h"
+#include "testsupport/HttpServer.h"
+#include "testsupport/TempOrdner.h"
 
 #include "foundation/Meldung.h"
 
+#include <QAction>
+#include <QByteArray>
 #include <QFile>
+#include <QGroupBox>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 using namespace kiro;
 using kiro::test::Fensterumgebung;

@@ -1,7 +1,28 @@
 // Device changes as the window meets them: a fixture sysfs tree and mount table read by the
 // real drive source, and the watcher's events raised by Pruefen after each change.
+#include "components/ComboBoxQV.h"
+#include "installer/HttpClient.h"
+#include "installer/WebInstallForm.h"
+#include "platform/Laufwerksbeobachter.h"
+#include "platform/Wechsellaufwerke.h"
 #include "support/Fensterumgebung.h"
 #include "support/Laufwerksbaum.h"
+#include "testsupport/HttpServer.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QList>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 using namespace kiro;
 using kiro::test::Fensterumgebung;

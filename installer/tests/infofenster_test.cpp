@@ -6,17 +6,41 @@
 #include "support/AufzeichnendeShell.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineF>
+#include <QList>
+#include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QRgb>
 #include <QScreen>
 #include <QRegularExpression>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QTest>
+#include <QTextItem>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kiro;
 

@@ -1,31 +1,51 @@
 // The install action end to end: a generated update server on 127.0.0.1, the real window on
 // the offscreen platform, the real 7-Zip library, temporary folders as computer target, drive
 // and desktop, and a shell that records what would be started.
+#include "components/ComboBoxQV.h"
+#include "installer/HttpClient.h"
+#include "installer/WebInstallForm.h"
 #include "support/Fensterumgebung.h"
 
 #include "foundation/Meldung.h"
 #include "platform/Shell.h"
+#include "platform/Wechsellaufwerke.h"
 #include "support/AufzeichnendeShell.h"
 #include "testsupport/Aktualisierungsserver.h"
 #include "testsupport/Archive.h"
+#include "testsupport/HttpServer.h"
+#include "testsupport/TempOrdner.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <QScopeGuard>
+
+#include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,30 @@
+#include "components/ComboBoxQV.h"
+#include "installer/WebInstallForm.h"
 #include "support/Fensterumgebung.h"
+#include "testsupport/HttpServer.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
+#include <QChar>
 #include <QComboBox>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 using namespace kiro;
 using kiro::test::Fensterumgebung;

@@ -5,23 +5,39 @@
 
 #include "foundation/CRC32.h"
 #include "foundation/Meldung.h"
+#include "installer/HttpClient.h"
 #include "installer/Stoppsignale.h"
+#include "installer/WebInstallForm.h"
 #include "platform/Shell.h"
 #include "support/AufzeichnendeShell.h"
 #include "testsupport/Aktualisierungsserver.h"
 #include "testsupport/Archive.h"
+#include "testsupport/HttpServer.h"
+#include "testsupport/TempOrdner.h"
 
 #include <QAction>
+#include <QByteArray>
+#include <QChar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QIODevice>
+#include <QList>
 #include <QMap>
+#include <QObject>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,10 +47,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>

@@ -3,22 +3,37 @@
 // checked. The real program is started against a loopback server that misbehaves; the points
 // inside a stick build, which only a click on Install reaches, are met by the real window in
 // this process with the real signal sent to it.
+#include "platform/Laufwerksbeobachter.h"
 #include "support/AufzeichnendeShell.h"
 #include "support/Fensterumgebung.h"
 
 #include "foundation/Meldung.h"
+#include "installer/HttpClient.h"
 #include "installer/Stoppsignale.h"
+#include "installer/WebInstallForm.h"
 #include "testsupport/Aktualisierungsserver.h"
+#include "testsupport/HttpServer.h"
+#include "testsupport/TempOrdner.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QMap>
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -27,8 +42,10 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <ostream>
 

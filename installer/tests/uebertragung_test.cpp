@@ -1,14 +1,36 @@
+#include "installer/HttpClient.h"
+#include "installer/InfoForm.h"
+#include "installer/WebInstallForm.h"
 #include "support/Fensterumgebung.h"
+#include "testsupport/HttpServer.h"
+#include "testsupport/TempOrdner.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QToolButton>
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
@@ -19,8 +41,12 @@
 #include <cstring>
 #include <chrono>
 #include <climits>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace kiro;
 using kiro::test::Fensterumgebung;

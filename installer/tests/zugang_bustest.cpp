@@ -1,9 +1,21 @@
 // The main window as a screen reader hears it: read over the accessibility bus, not through
 // Qt's interfaces inside the process.
+#include "installer/WebInstallForm.h"
 #include "support/Fensterumgebung.h"
 #include "testsupport/Bildschirmleser.h"
+#include "testsupport/HttpServer.h"
 
+#include <QAction>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 using namespace kiro;
 using kiro::test::TBildschirmleser;

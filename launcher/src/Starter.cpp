@@ -3,7 +3,9 @@
 #include "foundation/Kern.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>

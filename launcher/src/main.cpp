@@ -1,6 +1,7 @@
 #include "launcher/Starter.h"
 
 #include <iostream>
+#include <span>
 
 namespace kiro::launcher {
 std::span<const TRessource> EingebetteteRessourcen();

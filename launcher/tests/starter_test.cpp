@@ -1,14 +1,20 @@
 #include "launcher/Starter.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <unistd.h>
 
 using namespace kiro::launcher;

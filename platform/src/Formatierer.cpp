@@ -1,16 +1,24 @@
 #include "platform/Formatierer.h"
 
+#include <QByteArray>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QFile>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
 #include <QProcess>
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <sys/mount.h>
 
 namespace kiro::platform {

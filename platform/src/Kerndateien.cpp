@@ -1,6 +1,7 @@
 #include "Kerndateien.h"
 
 #include <QFile>
+#include <QIODevice>
 
 namespace kiro::platform {
 

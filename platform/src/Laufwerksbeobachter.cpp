@@ -1,11 +1,14 @@
 #include "platform/Laufwerksbeobachter.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <libudev.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace kiro::platform {
 

@@ -2,8 +2,12 @@
 
 #include "Kerndateien.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <optional>
 
 namespace kiro::platform {
 

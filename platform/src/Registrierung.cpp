@@ -1,15 +1,23 @@
 #include "platform/Registrierung.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace kiro::platform {
 

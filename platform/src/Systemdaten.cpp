@@ -2,12 +2,16 @@
 
 #include "Mounttabelle.h"
 
+#include <QChar>
 #include <QFileInfo>
+#include <QList>
 #include <QSysInfo>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
+#include <utility>
 
 namespace kiro::platform {
 

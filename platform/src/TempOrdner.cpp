@@ -2,7 +2,10 @@
 
 #include "foundation/Kern.h"
 
+#include <QByteArray>
 #include <QFile>
+
+#include <string>
 
 namespace kiro::platform {
 

@@ -2,11 +2,15 @@
 
 #include "Mounttabelle.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
+#include <QStringList>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace kiro::platform {
 

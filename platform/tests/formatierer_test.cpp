@@ -1,16 +1,27 @@
 #include "platform/Formatierer.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QIODevice>
+#include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <csignal>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 

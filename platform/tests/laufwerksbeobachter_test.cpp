@@ -1,12 +1,20 @@
 #include "platform/Laufwerksbeobachter.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QList>
+#include <QObject>
 #include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+
+#include <string>
 
 using namespace kiro::platform;
 

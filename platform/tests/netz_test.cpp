@@ -1,10 +1,14 @@
 #include "platform/Netz.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 using namespace kiro;
 

@@ -1,12 +1,15 @@
 #include "platform/Registrierung.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QString>
 
 #include <sys/stat.h>
 
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 

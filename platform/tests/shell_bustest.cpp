@@ -2,12 +2,17 @@
 
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
+#include <QString>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace kiro::platform {
 namespace {

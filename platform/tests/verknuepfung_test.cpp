@@ -1,13 +1,20 @@
 #include "platform/Verknuepfung.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <string>
 
 using namespace kiro;
 using kiro::platform::TVerknuepfung;

@@ -1,12 +1,18 @@
 #include "platform/Wechsellaufwerke.h"
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <unistd.h>
 
 using namespace kiro;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,25 @@
 
 #include "testsupport/Archive.h"
 
+#include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
 #include "foundation/CRC32.h"
+#include "foundation/KiroTypen.h"
 
+#include <QChar>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QString>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kiro::test {

@@ -2,9 +2,11 @@
 
 #include "testsupport/TempOrdner.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
 
 #include <gtest/gtest.h>
 

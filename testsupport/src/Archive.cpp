@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 namespace kiro::test {

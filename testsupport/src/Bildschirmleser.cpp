@@ -6,8 +6,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QObject>
 #include <QThread>
 
 namespace kiro::test {

@@ -3,11 +3,17 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QIODevice>
 #include <QProcess>
+#include <QString>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <strings.h>
 
 namespace kiro::test {

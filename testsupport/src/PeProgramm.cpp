@@ -1,8 +1,12 @@
 #include "testsupport/PeProgramm.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 
 namespace kiro::test {
 

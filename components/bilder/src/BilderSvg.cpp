@@ -1,5 +1,9 @@
 #include "BilderSvg.h"
 
+#include <QString>
+
+#include <type_traits>
+
 namespace kiro::bilder {
 
 namespace {

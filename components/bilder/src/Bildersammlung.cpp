@@ -2,13 +2,20 @@
 
 #include "BilderSvg.h"
 
+#include <QColor>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QPointF>
 #include <QRadialGradient>
+#include <QRectF>
+#include <QSize>
+#include <QString>
 #include <QSvgRenderer>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace kiro {
 

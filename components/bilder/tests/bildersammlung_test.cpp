@@ -1,12 +1,26 @@
 #include "bilder/Bildersammlung.h"
 
+#include <QByteArray>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QIODevice>
+#include <QIcon>
 #include <QImage>
+#include <QList>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QRgb>
 #include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 

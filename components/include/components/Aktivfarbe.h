@@ -3,6 +3,7 @@
 // while enabled, the button face while disabled, whatever the style would draw.
 #include <QColor>
 #include <QPalette>
+#include <QWidget>
 
 #include <initializer_list>
 

@@ -9,7 +9,12 @@
 #include "foundation/KiroTypen.h"
 
 #include <QDialog>
+#include <QObject>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
 
+#include <cstdint>
 #include <optional>
 
 class QLabel;

@@ -4,7 +4,9 @@
 #include "components/Baumansicht.h"
 
 #include <QIcon>
+#include <QString>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include <functional>
 

@@ -5,6 +5,10 @@
 // name (or its caption label), with the chosen item as its value and its text; a new item is
 // announced as that text replaced.
 #include <QComboBox>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QWidget>
 
 namespace kiro {
 

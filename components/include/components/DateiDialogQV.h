@@ -10,10 +10,13 @@
 // and the dialog opens again.
 #include <QFileDialog>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace kiro {
 

@@ -8,7 +8,15 @@
 #include "components/DateiInfoBearbeitung.h"
 #include "foundation/KiroTypen.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
+#include <QObject>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
 
 class QAction;
 class QCheckBox;

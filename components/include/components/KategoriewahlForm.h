@@ -7,6 +7,11 @@
 // Files are read whole before the tree changes, so a bad line keeps the old tree; they are
 // written back in the encoding they were read in, through "name~" and a rename.
 #include <QDialog>
+#include <QObject>
+#include <QPushButton>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
 
 class QPushButton;
 class QToolButton;

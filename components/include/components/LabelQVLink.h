@@ -1,7 +1,12 @@
 #pragma once
 // A label that behaves like a hyperlink: hand cursor, red text while the mouse is over it.
 #include <QColor>
+#include <QEnterEvent>
+#include <QEvent>
 #include <QLabel>
+#include <QObject>
+#include <QString>
+#include <QWidget>
 
 namespace kiro {
 

@@ -6,8 +6,12 @@
 // Numbers are shown with the locale's decimal separator and no group separators; every read
 // accepts "." and ",", so what the edit shows reads back under any locale. Text that is no
 // number reads as 0 with one log line of type 2; nothing here throws.
+#include <QEvent>
 #include <QLineEdit>
+#include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QWidget>
 
 #include <cstdint>
 

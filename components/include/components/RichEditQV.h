@@ -3,8 +3,11 @@
 // that is added: Fehler makes it bold red, NeuesThema grey, Eintrag resets them afterwards.
 #include "components/Anzeigen.h"
 
+#include <QObject>
+#include <QString>
 #include <QTextCharFormat>
 #include <QTextEdit>
+#include <QWidget>
 
 namespace kiro {
 

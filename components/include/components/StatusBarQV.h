@@ -2,7 +2,10 @@
 // A status bar that holds child controls (a progress bar, for instance) and one simple text.
 #include "components/Anzeigen.h"
 
+#include <QObject>
 #include <QStatusBar>
+#include <QString>
+#include <QWidget>
 
 class QLabel;
 

@@ -10,9 +10,15 @@
 // header, columns below FixedCols (1 in a new grid, as in the maker's) fixed (drawn as headers, not selectable, not moved by
 // insert and delete). Keep the row count through RowCountSetzen and the row operations:
 // QTableWidget::setRowCount would leave DatenPointer out of step.
+#include <QEvent>
 #include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTableWidgetItem>
+#include <QWidget>
 
 namespace kiro {
 

@@ -3,20 +3,33 @@
 // Run under Xvfb: components_dialogfotos FOLDER
 #include "bilder/Bildersammlung.h"
 #include "components/AutorabfrageForm.h"
+#include "components/DateiInfoBearbeitung.h"
 #include "components/DateiInfoForm.h"
 #include "components/KategoriewahlForm.h"
 #include "components/StringGridQV.h"
+#include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QChar>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QIODevice>
+#include <QList>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWidget>
 
 #include <cstdio>
 

@@ -3,12 +3,16 @@
 // of entries (file entries with size, versions, conditions and CRC-32, and file operations),
 // and the engine that runs the entries one after another.
 #include "datafiles/IndexListe.h"
+#include "datafiles/KiroXML.h"
 #include "datafiles/KiroXMLKnoten.h"
 #include "datafiles/KiroXMLObjekt.h"
+#include "foundation/KiroTypen.h"
 
 #include "components/Anzeigen.h"
 #include "components/Baumansicht.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 

@@ -1,6 +1,7 @@
 #pragma once
 // General file, folder, drive and version routines. They report failure by their result,
 // never by an exception.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 

@@ -3,9 +3,11 @@
 // files, the name/value pair of the XML reader, and the program-file and application lists.
 #include "foundation/Dateitypen.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 #include <array>
 #include <cstdint>

@@ -4,6 +4,7 @@
 // "_InstSetup/lib/sevenzip/7z.so" beside the running executable.
 #include "foundation/SevenZipBindung.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>

@@ -3,6 +3,7 @@
 // language file "text.txt" below Programmverzeichnis + "_InstSetup/language/<folder>/".
 // A missing key yields "" and never an error.
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 

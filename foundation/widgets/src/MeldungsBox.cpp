@@ -3,11 +3,16 @@
 #include "foundation/Meldung.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QString>
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace kiro {
 

@@ -1,8 +1,12 @@
 #include "foundation/RadioGroup.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <type_traits>
+#include <utility>
 
 namespace kiro {
 

@@ -9,13 +9,21 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMenu>
+#include <QObject>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QVariant>
+
+#include <type_traits>
+#include <utility>
 
 namespace kiro {
 

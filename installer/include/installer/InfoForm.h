@@ -5,6 +5,12 @@
 // any key or click; the strip at its bottom opens the product's web site.
 #include "bilder/Bildersammlung.h"
 
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QObject>
+#include <QPaintEvent>
 #include <QString>
 #include <QStringList>
 #include <QWidget>

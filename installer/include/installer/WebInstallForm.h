@@ -3,11 +3,19 @@
 // actions, the language switch, the progress bar and the log.
 #include "components/ComboBoxQV.h"
 #include "installer/HttpClient.h"
+#include "platform/Formatierer.h"
 #include "platform/Wechsellaufwerke.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QList>
 #include <QMainWindow>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>

@@ -5,12 +5,24 @@
 // English language file; a second picture, FILE with "-bildschirm", shows where it opened on the
 // screen), with --fenster bilder a sheet of every image of the info window's collections in the
 // sizes the windows use.
+#include "bilder/Bildersammlung.h"
+#include "components/ComboBoxQV.h"
 #include "installer/InfoForm.h"
 #include "installer/WebInstallForm.h"
+#include "platform/Wechsellaufwerke.h"
 #include "testsupport/HttpServer.h"
 #include "testsupport/Palette.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QByteArray>
+#include <QEventLoop>
+#include <QIODevice>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
 #include <QStyleFactory>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +36,9 @@
 #include "foundation/Sprachtabelle.h"
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 

@@ -3,9 +3,13 @@
 // where that service exists (an ordinary user may neither unmount a desktop-mounted stick nor
 // open its device; polkit asks), otherwise by unmounting and running mkfs.fat directly.
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 

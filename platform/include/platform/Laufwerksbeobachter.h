@@ -2,7 +2,9 @@
 // Follows the system's device changes the way the installer's window expects them: the mount
 // table and the kernel's block-device events are watched, and each change is classified by
 // comparing the removable-drive list before and after it.
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 #include <functional>

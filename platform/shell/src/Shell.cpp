@@ -2,6 +2,7 @@
 
 #include "foundation/Startbar.h"
 
+#include <QByteArray>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,13 @@
 // that cannot be written). CI runs as root, whom none of them binds, so there such a case runs
 // as an ordinary user instead of being skipped: again in a child process, or a stretch of it
 // with that user's effective ids.
+
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace kiro::test {
 

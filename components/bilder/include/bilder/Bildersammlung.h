@@ -3,6 +3,7 @@
 // take them: an icon for buttons and a pixmap of a given size for image components.
 #include <QHash>
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,11 @@
 #pragma once
 // A framed group of radio buttons built from a list of item texts, one of them selected.
 #include <QGroupBox>
+#include <QList>
+#include <QObject>
+#include <QString>
 #include <QStringList>
+#include <QWidget>
 
 class QButtonGroup;
 class QRadioButton;

@@ -3,6 +3,7 @@
 // texts for keys formed from the window's and its components' object names
 // ("FormDateiInfo.ButtonOK.Caption"). A component whose dynamic property "Tag" is not 0 keeps
 // its texts. A labelled edit is a component whose property "EditLabel" holds its caption QLabel.
+#include <QString>
 #include <QWidget>
 
 class QAbstractButton;
