@@ -2,6 +2,7 @@
 // the same order; most of them serve the product's other programs and are formed here from
 // small tables, only the sections of this system's own units are spelled out.
 #include "foundation/Dateitypen.h"
+#include "foundation/KiroD3DTypen.h"
 #include "foundation/Sprachtabelle.h"
 #include "foundation/Standardtexte.h"
 
@@ -121,10 +122,9 @@ constexpr QStringView kInfoForm[] = {
 
 // ---- the other programs' families ----
 
-constexpr TFamilie kBlock2[] = {
-    {u"SA_Typ_", 8, u"Stromabnehmer"},
-    {u"AnkerKategorie_", 4, u"Ankerkategorie"},
-    {u"Anker_", 24, u"Anker"},
+// Block 2 is the current collectors, the two anchor tables (their descriptions), then these.
+constexpr TFamilie kStromabnehmer[] = {{u"SA_Typ_", 8, u"Stromabnehmer"}};
+constexpr TFamilie kBlock2NachAnkern[] = {
     {u"ls3_Typ_", 23, u"3D-Objekttyp"},
     {u"GF_Typ_", 8, u"Gleisfunktion"},
     {u"SG_Typ_", 9, u"Signalgruppe"},
@@ -225,7 +225,13 @@ TPaare VorDateitypen() {
     p.append({QStringLiteral("Er_Tx_") + nr, e.FunktionString});
     p.append({QStringLiteral("Er_Bz_") + nr, e.Bezeichnung});
   }
-  FamilienAnfuegen(p, kBlock2);
+  FamilienAnfuegen(p, kStromabnehmer);
+  const auto& kategorien = AnkerKategorieDefinitionen();
+  for (std::size_t i = 0; i < kategorien.size(); ++i)
+    p.append({QStringLiteral("AnkerKategorie_") + Zahl(int(i)), kategorien[i].Beschreibung});
+  const auto& anker = AnkerDefinitionen();
+  for (std::size_t i = 0; i < anker.size(); ++i) p.append({QStringLiteral("Anker_") + Zahl(int(i)), anker[i].Beschreibung});
+  FamilienAnfuegen(p, kBlock2NachAnkern);
   return p;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/Dateitypen.h"
 #include "foundation/Formatieren.h"
+#include "foundation/KiroD3DTypen.h"
 #include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
 #include "foundation/Standardtexte.h"
@@ -107,6 +108,37 @@ TEST_F(StandardtexteTest, EventRowsGiveTextsOnlyWithModeZero) {
   }
   EXPECT_EQ(mitModus, 91);
   EXPECT_EQ(i, kBlock2);
+}
+
+// The anchor texts are the descriptions of the anchor tables, row by row; each anchor type
+// belongs to a category of its own table, and the render presets are all there with a name.
+TEST_F(StandardtexteTest, AnchorTextsComeFromTheAnchorTables) {
+  const auto& kategorien = AnkerKategorieDefinitionen();
+  const auto& anker = AnkerDefinitionen();
+  ASSERT_EQ(kategorien.size(), 4u);
+  ASSERT_EQ(anker.size(), 24u);
+  for (std::size_t i = 0; i < kategorien.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kategorien[i].Kategorie, TAnkerKategorie(i));
+    EXPECT_FALSE(kategorien[i].Beschreibung.isEmpty());
+    EXPECT_EQ(t.TextHolen(QStringLiteral("AnkerKategorie_") + QString::number(i)), kategorien[i].Beschreibung);
+  }
+  QSet<QString> beschreibungen;
+  for (std::size_t i = 0; i < anker.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(anker[i].AnkerTyp, TAnkerTyp(i));
+    EXPECT_LE(std::size_t(anker[i].Kategorie), kategorien.size() - 1);
+    beschreibungen.insert(anker[i].Beschreibung);
+    EXPECT_EQ(t.TextHolen(QStringLiteral("Anker_") + QString::number(i)), anker[i].Beschreibung);
+  }
+  EXPECT_EQ(beschreibungen.size(), 24);
+  EXPECT_FALSE(beschreibungen.contains(QString()));
+
+  ASSERT_EQ(TMeshRenderFlags_Voreinstellung.size(), 17u);
+  QSet<QString> namen;
+  for (const TMeshRenderVoreinstellung& v : TMeshRenderFlags_Voreinstellung) namen.insert(v.Name);
+  EXPECT_EQ(namen.size(), 17);
+  EXPECT_FALSE(namen.contains(QString()));
 }
 
 TEST_F(StandardtexteTest, Block7SectionsAndTheirShape) {
