@@ -1,5 +1,6 @@
 // Paketlader: the graphical installer. No command-line options; the edition and the update
 // server are build options, the server can be pointed elsewhere by the environment.
+#include "foundation/Kern.h"
 #include "foundation/MeldungsBox.h"
 #include "foundation/Protokoll.h"
 #include "installer/InfoForm.h"
@@ -15,6 +16,8 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+  // Its output is information only: a closed pipe (Paketlader 2>&1 | true) must not end it.
+  kiro::GeschlosseneAusgabeHinnehmen();
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   // Qt's own texts follow the window's language: the window loads their catalogue.

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,49 +30,68 @@ bool GleichOhneGrossKlein(std::string_view a, std::string_view b) {
   return true;
 }
 
-void AllesSchreiben(int fd, const TRessource& r, const std::string& pfad) {
-  std::size_t geschrieben = 0;
-  while (geschrieben < r.Groesse) {
-    const ssize_t n = ::write(fd, r.Anfang + geschrieben, r.Groesse - geschrieben);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int e = n < 0 ? errno : EIO;
-      ::close(fd);
-      throw EWriteError("Error writing file \"" + pfad + "\". " + Systemtext(e));
-    }
-    geschrieben += std::size_t(n);
-  }
-  if (::close(fd) != 0) throw EWriteError("Error writing file \"" + pfad + "\". " + Systemtext(errno));
-}
-
-// Creates or overwrites the file in place. A running Paketlader keeps its executable busy,
-// so overwriting it fails here, as it should: the running copy stays intact.
-void AnOrtSpeichern(const TRessource& r, const std::string& pfad, mode_t modus) {
-  const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, modus);
+// Writes the resource to a temporary of this launcher's own beside the target and renames it
+// over the target only when every byte is there: a full temp folder leaves the old file (or
+// none), never a half-written one, and a second launcher running at the same time writes a
+// temporary of its own. The mode, with the execute bit of the program, comes last, so no
+// partial file is ever executable.
+void ErsetzendSpeichern(const TRessource& r, const std::string& pfad, mode_t modus) {
+  std::string temp;
+  const int fd = FrischeTempdatei(pfad, 0600, temp);
   if (fd < 0) throw EFCreateError("Cannot create file \"" + pfad + "\". " + Systemtext(errno));
-  AllesSchreiben(fd, r, pfad);
-  // O_CREAT's mode applies only to a new file; an old copy gets its execute bit back as well.
-  ::chmod(pfad.c_str(), modus);
-}
-
-// Writes a new copy beside the old one and renames it over: a running Paketlader may have the
-// old library mapped, and replacing the file keeps that mapping valid.
-void ErsetzendSpeichern(const TRessource& r, const std::string& pfad) {
-  const std::string neu = pfad + ".new";
-  ::unlink(neu.c_str());
-  try {
-    AnOrtSpeichern(r, neu, 0644);
-  } catch (const Exception&) {
-    // A full temp folder leaves no half-written copy behind.
-    ::unlink(neu.c_str());
-    throw;
-  }
-  if (::rename(neu.c_str(), pfad.c_str()) != 0) {
+  auto fehlschlag = [&](const std::string& text, int fehler) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw EWriteError(text + Systemtext(fehler));
+  };
+  if (!AllesSchreiben(fd, reinterpret_cast<const char*>(r.Anfang), r.Groesse))
+    fehlschlag("Error writing file \"" + pfad + "\". ", errno);
+  if (::fchmod(fd, modus) != 0) fehlschlag("Error writing file \"" + pfad + "\". ", errno);
+  if (::close(fd) != 0) {
     const int e = errno;
-    ::unlink(neu.c_str());
+    ::unlink(temp.c_str());
+    throw EWriteError("Error writing file \"" + pfad + "\". " + Systemtext(e));
+  }
+  if (::rename(temp.c_str(), pfad.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
     throw EFCreateError("Cannot create file \"" + pfad + "\". " + Systemtext(e));
   }
 }
+
+// A program that runs cannot be opened for writing (ETXTBSY): that is how a second launcher
+// learns that Paketlader already runs from this folder. Replacing it by a rename would work,
+// but would start a second Paketlader beside the first.
+void NichtLaufendPruefen(const std::string& pfad, const std::string& ordner) {
+  const int fd = ::open(pfad.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  if (errno == ETXTBSY)
+    throw EFCreateError("Cannot create file \"" + pfad + "\". " + Systemtext(ETXTBSY) + ": " +
+                        std::string(ProgrammName) + " is already running from " + ordner);
+}
+
+// Held while the launcher writes the folder and starts the program, so that a second launcher
+// started at the same moment finds the program running, not half replaced.
+class TOrdnerSperre {
+ public:
+  explicit TOrdnerSperre(const std::string& Ordner)
+      : fd_(::open(Ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~TOrdnerSperre() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TOrdnerSperre(const TOrdnerSperre&) = delete;
+  TOrdnerSperre& operator=(const TOrdnerSperre&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -109,20 +130,25 @@ int Ausfuehren(std::span<const TRessource> Ressourcen, std::ostream& Ausgabe, co
     const std::string temp = BenutzerTempVerzeichnis(&fehler);
     if (temp.empty()) throw ETempFolderError(fehler);
 
+    const TOrdnerSperre sperre(temp);
+    const std::string programm = temp + std::string(ProgrammName);
+
     if (const TRessource* r = RessourceFinden(Ressourcen, "7za")) {
       Ausgabe << "Extracting " << BibliothekPfad << '\n' << std::flush;
       VerzeichnisAnlegen(temp + "_InstSetup/lib/sevenzip");
-      ErsetzendSpeichern(*r, temp + std::string(BibliothekPfad));
+      // A running Paketlader keeps the library it has mapped; the new one serves the next start.
+      ErsetzendSpeichern(*r, temp + std::string(BibliothekPfad), 0644);
     }
     if (const TRessource* r = RessourceFinden(Ressourcen, "Paketlader")) {
       Ausgabe << "Extracting " << ProgrammName << '\n' << std::flush;
-      AnOrtSpeichern(*r, temp + std::string(ProgrammName), 0755);
+      NichtLaufendPruefen(programm, temp);
+      ErsetzendSpeichern(*r, programm, 0755);
     }
     // The started program's own output goes to its log; the line names it, so a program that
     // ends at once (no display, say) can be looked after.
     Ausgabe << "Starting " << ProgrammName << " (log: " << temp << ProgrammName << ProtokollEndung << ")\n"
             << std::flush;
-    Starten(temp + std::string(ProgrammName));
+    Starten(programm);
     return 0;
   } catch (const Exception& e) {
     Ausgabe << e.KlassenName() << ": " << e.what() << '\n' << std::flush;

@@ -1,3 +1,4 @@
+#include "foundation/Kern.h"
 #include "launcher/Starter.h"
 
 #include <iostream>
@@ -9,5 +10,6 @@ std::span<const TRessource> EingebetteteRessourcen();
 
 int main() {
   using namespace kiro::launcher;
+  kiro::GeschlosseneAusgabeHinnehmen();
   return Ausfuehren(EingebetteteRessourcen(), std::cout, LoesgeloestStarten);
 }

@@ -16,6 +16,13 @@ int main(int, char** argv) {
       std::rename(name, marker);
     }
   }
+  // One line per start, so a test sees how many started.
+  if (const char* starts = std::getenv("KIRO_TEST_STARTS")) {
+    if (FILE* f = std::fopen(starts, "a")) {
+      std::fprintf(f, "%d\n", int(::getpid()));
+      std::fclose(f);
+    }
+  }
   // Where these lines land shows where the launcher sent the program's streams.
   std::printf("payload stdout\n");
   std::fflush(stdout);

@@ -1,8 +1,11 @@
 #include "launcher/Starter.h"
+#include "testsupport/OhneLeser.h"
 #include "testsupport/TempOrdner.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
@@ -13,9 +16,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 using namespace kiro::launcher;
 
@@ -106,7 +123,7 @@ TEST(Paketstarter, UnusableTempFolderGivesOneLineAndStartsNothing) {
   EXPECT_FALSE(QFileInfo::exists(t / "gestartet"));
 }
 
-TEST(Paketstarter, ASecondStartWhileTheInstallerRunsFailsOnItsBusyFile) {
+TEST(Paketstarter, ASecondStartWhileTheInstallerRunsSaysItRuns) {
   kiro::test::TempOrdner t;
   const Lauf erster = Starter(t.Pfad(), t / "erster", 4000);
   ASSERT_EQ(erster.code, 0);
@@ -118,11 +135,67 @@ TEST(Paketstarter, ASecondStartWhileTheInstallerRunsFailsOnItsBusyFile) {
   EXPECT_EQ(zweiter.zeilen[0], "Extracting _InstSetup/lib/sevenzip/7z.so");
   EXPECT_EQ(zweiter.zeilen[1], "Extracting Paketlader");
   EXPECT_EQ(zweiter.zeilen[2], "EFCreateError: Cannot create file \"" + Eigen(t.Pfad()) +
-                                   "Paketlader\". Text file busy");
+                                   "Paketlader\". Text file busy: Paketlader is already running from " +
+                                   Eigen(t.Pfad()));
   QThread::msleep(500);
   EXPECT_FALSE(QFileInfo::exists(t / "zweiter"));
   EXPECT_EQ(kiro::test::Lesen(Eigen(t.Pfad()) + "Paketlader"), kiro::test::Lesen(KIRO_TESTPAYLOAD))
       << "the running copy stays intact";
+  EXPECT_EQ(kiro::test::Temporaere(Eigen(t.Pfad()) + "Paketlader"), QStringList());
+}
+
+// Two launchers started at the same moment: each writes a temporary of its own, one starts
+// the program, the other says that it already runs from that folder. Nothing half-written or
+// temporary stays, and the library is whole.
+TEST(Paketstarter, TwoLaunchersAtOnceStartOneProgram) {
+  for (int runde = 0; runde < 8; ++runde) {
+    SCOPED_TRACE(runde);
+    kiro::test::TempOrdner t;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", t.Pfad());
+    env.insert("KIRO_TEST_MARKER", t / "gestartet");
+    env.insert("KIRO_TEST_STARTS", t / "starts");
+    env.insert("KIRO_TEST_SLEEP", "5000");
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) p->setProcessEnvironment(env);
+    a.start(KIRO_TESTSTARTER, {});
+    b.start(KIRO_TESTSTARTER, {});
+    ASSERT_TRUE(a.waitForFinished(30000));
+    ASSERT_TRUE(b.waitForFinished(30000));
+    const QString ausgaben[] = {QString::fromUtf8(a.readAllStandardOutput()), QString::fromUtf8(b.readAllStandardOutput())};
+    const QString ordner = Eigen(t.Pfad());
+    int gestartet = 0, laeuftSchon = 0;
+    for (const QString& aus : ausgaben) {
+      gestartet += aus.contains("Starting Paketlader");
+      laeuftSchon += aus.contains("Text file busy: Paketlader is already running from " + ordner);
+    }
+    EXPECT_EQ(gestartet, 1) << ausgaben[0].toStdString() << "|" << ausgaben[1].toStdString();
+    EXPECT_EQ(laeuftSchon, 1) << ausgaben[0].toStdString() << "|" << ausgaben[1].toStdString();
+    EXPECT_EQ(a.exitCode() + b.exitCode(), 1);
+    ASSERT_TRUE(Warten(t / "gestartet", 10000));
+    EXPECT_EQ(kiro::test::Lesen(t / "starts").count('\n'), 1);
+    EXPECT_EQ(kiro::test::Lesen(ordner + "_InstSetup/lib/sevenzip/7z.so"), kiro::test::Lesen(KIRO_SEVENZIP));
+    EXPECT_EQ(kiro::test::Lesen(ordner + "Paketlader"), kiro::test::Lesen(KIRO_TESTPAYLOAD));
+    EXPECT_EQ(kiro::test::Temporaere(ordner + "Paketlader"), QStringList());
+    EXPECT_EQ(kiro::test::Temporaere(ordner + "_InstSetup/lib/sevenzip/7z.so"), QStringList());
+  }
+}
+
+// Its lines are information only: a reader that has gone away stops neither the launcher nor
+// the start of the program.
+TEST(Paketstarter, AClosedOutputPipeStopsNothing) {
+  kiro::test::TempOrdner t;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", t.Pfad());
+  env.insert("KIRO_TEST_MARKER", t / "gestartet");
+  const pid_t pid = kiro::test::OhneLeserStarten(KIRO_TESTSTARTER, env);
+  ASSERT_GT(pid, 0);
+  const int status = kiro::test::EndeAbwarten(pid, 30000);
+  ASSERT_NE(status, -1);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(Warten(t / "gestartet", 10000));
+  EXPECT_EQ(kiro::test::Lesen(t / "gestartet").trimmed(), (Eigen(t.Pfad()) + "Paketlader").toUtf8());
 }
 
 // A temp folder that fills up while the library is written (here: the process's file-size
@@ -142,8 +215,45 @@ TEST(Paketstarter, AFullTempFolderLeavesNoPartialLibrary) {
   ASSERT_EQ(zeilen.size(), 2) << zeilen.join('|').toStdString();
   EXPECT_TRUE(zeilen[1].startsWith("EWriteError: ")) << zeilen[1].toStdString();
   const QString ordner = Eigen(t.Pfad()) + "_InstSetup/lib/sevenzip/";
-  EXPECT_FALSE(QFileInfo::exists(ordner + "7z.so.new"));
-  EXPECT_FALSE(QFileInfo::exists(ordner + "7z.so"));
+  EXPECT_EQ(kiro::test::Baum(ordner), QStringList());
+}
+
+// A real small file system that has room for the library but not for the program: the program
+// that was not written whole does not stay, nor does its temporary, and an earlier whole copy
+// keeps its bytes.
+TEST(Paketstarter, AFullTmpfsLeavesNoPartialProgram) {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  const qint64 seite = 4096;
+  const qint64 bibliothek = (QFileInfo(KIRO_SEVENZIP).size() + seite - 1) / seite * seite;
+  ASSERT_GT(QFileInfo(KIRO_TESTPAYLOAD).size(), 2 * seite);
+  for (const bool frueher : {false, true}) {
+    SCOPED_TRACE(frueher ? "an earlier program there" : "no program there");
+    kiro::test::TempOrdner t;
+    const QByteArray wurzel = QFile::encodeName(t / "tmp");
+    ASSERT_TRUE(QDir().mkpath(t / "tmp"));
+    const QByteArray optionen = "size=" + QByteArray::number(bibliothek + 2 * seite);
+    ASSERT_EQ(::mount("kirotest", wurzel.constData(), "tmpfs", 0, optionen.constData()), 0) << std::strerror(errno);
+    const QString ordner = Eigen(t / "tmp/");
+    if (frueher) {
+      ASSERT_TRUE(QDir().mkpath(ordner));
+      ASSERT_EQ(::chmod(QFile::encodeName(ordner).constData(), 0700), 0);
+      t.Schreiben("tmp/kiro-" + QString::number(::getuid()) + "/Paketlader", "#!/bin/sh\nexit 0\n");
+      ASSERT_TRUE(QFile::setPermissions(ordner + "Paketlader", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const Lauf l = Starter(t / "tmp/", t / "gestartet");
+    EXPECT_NE(l.code, 0);
+    ASSERT_EQ(l.zeilen.size(), 3) << l.zeilen.join('|').toStdString();
+    EXPECT_EQ(l.zeilen[2], "EWriteError: Error writing file \"" + ordner + "Paketlader\". No space left on device");
+    EXPECT_EQ(kiro::test::Lesen(ordner + "_InstSetup/lib/sevenzip/7z.so"), kiro::test::Lesen(KIRO_SEVENZIP));
+    if (frueher)
+      EXPECT_EQ(kiro::test::Lesen(ordner + "Paketlader"), "#!/bin/sh\nexit 0\n");
+    else
+      EXPECT_FALSE(QFileInfo::exists(ordner + "Paketlader"));
+    EXPECT_EQ(kiro::test::Temporaere(ordner + "Paketlader"), QStringList());
+    ::umount2(wurzel.constData(), MNT_DETACH);
+  }
 }
 
 TEST(Paketstarter, MissingResourcesSkipTheirStepsAndResourceNamesIgnoreCase) {

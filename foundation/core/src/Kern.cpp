@@ -149,4 +149,16 @@ int FrischeTempdatei(const std::string& Ziel, mode_t Modus, std::string& Temp) {
   return TempdateiAnlegen(AT_FDCWD, ordner, Modus, Temp);
 }
 
+namespace {
+void RohrBruchHinnehmen(int) {}
+}  // namespace
+
+void GeschlosseneAusgabeHinnehmen() {
+  struct sigaction aktion {};
+  aktion.sa_handler = &RohrBruchHinnehmen;
+  aktion.sa_flags = SA_RESTART;
+  sigemptyset(&aktion.sa_mask);
+  ::sigaction(SIGPIPE, &aktion, nullptr);
+}
+
 }  // namespace kiro

@@ -57,4 +57,10 @@ bool BesitzUebernehmen(int Fd, const struct stat& Alt);
 // no name could be created.
 int FrischeTempdatei(const std::string& Ziel, mode_t Modus, std::string& Temp);
 
+// A closed output (a pipe whose reader has gone, as in "Paketstarter | head -n1") stops neither
+// program: a write to it then fails with EPIPE instead of ending the process, since both write
+// only information there. A handler, not SIG_IGN, so that every program started later gets the
+// default back when it executes.
+void GeschlosseneAusgabeHinnehmen();
+
 }  // namespace kiro
