@@ -58,6 +58,15 @@ echo "$ausgabe"
 eigen=$TMPDIR/kiro-$(id -u)
 grep -qx "Starting Paketlader (log: $eigen/Paketlader.log)" <<<"$ausgabe" ||
   { echo "installationstest: Paketstarter did not start Paketlader" >&2; exit 1; }
+# The Paketlader it carries is the one a packager installs: stripped, byte for byte.
+cmake --install "$build" --prefix "$wurzel/gestrippt" --strip >/dev/null
+if ! cmp -s "$eigen/Paketlader" "$wurzel/gestrippt/libexec/paketlader/Paketlader"; then
+  echo "installationstest: the Paketlader that Paketstarter writes ($(stat -c %s "$eigen/Paketlader") bytes)" \
+       "is not the stripped one that cmake --install --strip installs" \
+       "($(stat -c %s "$wurzel/gestrippt/libexec/paketlader/Paketlader") bytes)" >&2
+  exit 1
+fi
+echo "installationstest: Paketstarter carries the stripped Paketlader ($(stat -c %s "$eigen/Paketlader") bytes)"
 # The Paketlader it started, found by its executable (it runs in a session of its own).
 gestartet=""
 for _ in $(seq 1 100); do
