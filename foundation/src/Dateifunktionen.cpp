@@ -231,9 +231,15 @@ bool InDenPapierkorb(int OrdnerFd, const QByteArray& Name, const QByteArray& Ord
   const qsizetype schnitt = heim.lastIndexOf('/');
   const QByteArray heimOben = heim.left(std::max<qsizetype>(schnitt, 1));
   QDir().mkpath(QFile::decodeName(heimOben));
+  // The home's file system is that of the nearest folder of the home trash's path that exists:
+  // a home where nothing can be made still decides, so its files never land in the trash at
+  // the top of its file system.
   struct stat obenSt {};
+  QByteArray vorhanden = heimOben;
+  while (::stat(vorhanden.constData(), &obenSt) != 0 && vorhanden.size() > 1)
+    vorhanden = vorhanden.left(std::max<qsizetype>(vorhanden.lastIndexOf('/'), 1));
   int muell = -1;
-  if (::stat(heimOben.constData(), &obenSt) == 0 && obenSt.st_dev == datei.st_dev) {
+  if (obenSt.st_dev == datei.st_dev) {
     const int oben = ::open(heimOben.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (oben < 0) return false;
     muell = TrashOrdner(oben, heim.mid(schnitt + 1).constData());

@@ -294,6 +294,31 @@ TEST(VerzeichnisLoeschen, StopsAtAnotherMountInside) {
   }
 }
 
+// A file on the home's own file system goes to the home's trash or nowhere: when that trash
+// cannot be made (a home that cannot be written), the top of the file system is no place for it,
+// even where it can be written there (a tmpfs holding home and data, as a /tmp of its own is).
+TEST(InDenPapierkorb, FileOnTheHomesFileSystemNeverGoesToTheTopTrash) {
+  if (!EigeneMounts()) GTEST_SKIP() << "cannot mount here";
+  test::TempOrdner t;
+  const QByteArray wurzel = QFile::encodeName(t / "fs");
+  ASSERT_TRUE(QDir().mkpath(t / "fs"));
+  ASSERT_EQ(::mount("kirotest", wurzel.constData(), "tmpfs", 0, "size=1m,mode=1777"), 0);
+  ASSERT_TRUE(QDir().mkpath(t / "fs/home"));
+  t.Schreiben("fs/daten/weg.txt", "bleibt");
+  // Read-only even for root: no trash folder can be made in this home.
+  const QByteArray heim = QFile::encodeName(t / "fs/home");
+  ASSERT_EQ(::mount(heim.constData(), heim.constData(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(::mount(nullptr, heim.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  Umgebung home("HOME", heim);
+  Umgebung daten("XDG_DATA_HOME", QByteArray());
+
+  EXPECT_FALSE(InDenPapierkorb(t / "fs/daten/weg.txt"));
+  EXPECT_EQ(test::Lesen(t / "fs/daten/weg.txt"), "bleibt");
+  EXPECT_EQ(Inhalt(t / "fs"), (QStringList{"daten", "home"}));
+  ::umount2(heim.constData(), MNT_DETACH);
+  ::umount2(wurzel.constData(), MNT_DETACH);
+}
+
 TEST(VerzeichnisLoeschen, LetsTheWindowWorkBetweenFiles) {
   test::TempOrdner t;
   for (int i = 0; i < 5; ++i) t.Schreiben(QStringLiteral("weg/datei%1").arg(i), "x");

@@ -180,10 +180,10 @@ int main(int argc, char** argv) {
   }
   p.waitForFinished(-1);
   const int code = p.exitCode();
-  // The adopted Paketlader: wait for it, so the server lives as long as the window. A child
-  // that failed (an exit code, or a crash; being ended by a signal to end is no failure) means
-  // Paketlader did not come up. Other adopted children (a session bus Qt started, say) live
-  // on after the window; they are ended once Paketlader has ended.
+  // The adopted Paketlader: wait for it, so the server lives as long as the window. Its failure
+  // (an exit code, or a crash; being ended by a signal to end is no failure) means Paketlader
+  // did not come up. Other adopted children (a session bus Qt started, say) live on after the
+  // window and are ended once Paketlader has ended; how they end says nothing of Paketlader.
   bool gescheitert = code != 0;
   bool paketladerEnde = false;
   while (!paketladerEnde) {
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     }
     paketladerEnde = ProzessName(info.si_pid) == "Paketlader";
     int status = 0;
-    if (::waitpid(info.si_pid, &status, 0) != info.si_pid) continue;
+    if (::waitpid(info.si_pid, &status, 0) != info.si_pid || !paketladerEnde) continue;
     const bool beendet = WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT ||
                                                  WTERMSIG(status) == SIGHUP);
     if (!beendet && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) gescheitert = true;

@@ -5,6 +5,7 @@
 #include "testsupport/TempOrdner.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,11 +79,15 @@ TEST(DemoAufDemBildschirm, EndetMitDemFensterAuchWennQtEinenSitzungsbusStartete)
   ASSERT_TRUE(demo.waitForStarted(10000));
   const pid_t paketlader = kiro::test::DemoPaketlader(t);
   ASSERT_NE(paketlader, 0) << demo.readAllStandardOutput().toStdString() << demo.readAllStandardError().toStdString();
-  // The window is up once Qt has its bus; give it the time a first start takes.
-  QThread::sleep(3);
-  const std::set<pid_t> gestartet = Nachkommen(pid_t(demo.processId()));
+  // The window is up once Qt has its bus: wait for the bus it starts, as long as a loaded
+  // machine takes.
+  std::set<pid_t> gestartet;
   QStringList namen;
-  for (const pid_t pid : gestartet) namen << ProzessName(pid);
+  for (const QDeadlineTimer frist(60000); !namen.contains("dbus-launch") && !frist.hasExpired(); QThread::msleep(50)) {
+    gestartet = Nachkommen(pid_t(demo.processId()));
+    namen.clear();
+    for (const pid_t pid : gestartet) namen << ProzessName(pid);
+  }
   ASSERT_TRUE(namen.contains("dbus-launch")) << "Qt started no session bus: " << namen.join(' ').toStdString();
 
   ::kill(paketlader, SIGTERM);
