@@ -134,6 +134,7 @@ bool KopierenUndErsetzen(const QString& Quelle, const QString& Ziel) {
   if (ok && ::futimens(aus, zeiten) != 0) ok = false;
   if (::fsync(aus) != 0) ok = false;
   if (::close(aus) != 0) ok = false;
+  if (ok) VorDemUmbenennen(AT_FDCWD, Nativ(Ziel).toStdString());
   if (ok && std::rename(temp.c_str(), Nativ(Ziel).constData()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   return ok;

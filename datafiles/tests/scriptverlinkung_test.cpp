@@ -66,17 +66,9 @@ using kiro::test::RohSchreiben;
 using kiro::test::TOrdnerUmgebung;
 using kiro::test::TFarbAnsicht;
 using kiro::test::TProtokollFaenger;
+using TStatus = kiro::test::TStatusAnzeige;
 
 namespace {
-
-struct TStatus : IStatusAnzeige {
-  QStringList Texte;
-  std::function<void()> BeiText;
-  void SimpleTextSetzen(const QString& Text) override {
-    Texte << Text;
-    if (BeiText) BeiText();
-  }
-};
 
 // A data file whose header names the first file and whose content names the rest.
 QByteArray Verweise(std::initializer_list<const char*> Namen) {

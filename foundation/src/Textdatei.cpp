@@ -137,6 +137,7 @@ bool DateiErsetzen(const QString& Pfad, const QByteArray& Inhalt, QString* Fehle
   if (code == 0 && !AllesSchreiben(fd, Inhalt.constData(), std::size_t(Inhalt.size()))) code = errno;
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   if (::close(fd) != 0 && code == 0) code = errno;
+  if (code == 0) VorDemUmbenennen(AT_FDCWD, ziel.toStdString());
   if (code == 0 && std::rename(temp.c_str(), ziel.constData()) != 0) code = errno;
   if (code != 0) {
     ::unlink(temp.c_str());

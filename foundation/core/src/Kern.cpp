@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,6 +148,19 @@ int FrischeTempdatei(const std::string& Ziel, mode_t Modus, std::string& Temp) {
   const std::string ordner = trenner == std::string::npos ? std::string() : Ziel.substr(0, trenner + 1);
   VerwaisteTempdateienEntfernen(ordner);
   return TempdateiAnlegen(AT_FDCWD, ordner, Modus, Temp);
+}
+
+namespace {
+TVorDemUmbenennen& Beobachter() {
+  static TVorDemUmbenennen beobachter;
+  return beobachter;
+}
+}  // namespace
+
+TVorDemUmbenennen VorDemUmbenennenSetzen(TVorDemUmbenennen Neu) { return std::exchange(Beobachter(), std::move(Neu)); }
+
+void VorDemUmbenennen(int OrdnerFd, const std::string& Name) {
+  if (Beobachter()) Beobachter()(OrdnerFd, Name);
 }
 
 }  // namespace kiro

@@ -1,6 +1,7 @@
 #pragma once
 // Qt-free routines that both programs share (Paketstarter links no Qt).
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -56,5 +57,13 @@ bool BesitzUebernehmen(int Fd, const struct stat& Alt);
 // removed first. Returns the open descriptor and sets Temp to the path; -1 with errno set when
 // no name could be created.
 int FrischeTempdatei(const std::string& Ziel, mode_t Modus, std::string& Temp);
+
+// Called by every replace just before it puts its new file in place of Name in the folder
+// OrdnerFd: the moment another program's change to the old file would be lost. Tests do another
+// program's work here; the program leaves it empty. Returns the observer it replaces.
+using TVorDemUmbenennen = std::function<void(int OrdnerFd, const std::string& Name)>;
+TVorDemUmbenennen VorDemUmbenennenSetzen(TVorDemUmbenennen Neu);
+// Calls the observer, if one is set.
+void VorDemUmbenennen(int OrdnerFd, const std::string& Name);
 
 }  // namespace kiro
