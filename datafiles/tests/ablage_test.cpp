@@ -176,35 +176,53 @@ struct TBeobachter {
 
 // --- 1. A folder swapped for a link while a referring file is parsed ---
 
-// "mv R R.old; ln -s elsewhere R" while the walk stands at R's file: the rewrite goes to the file
-// the walk read, through the folder it holds, and the file of the same name elsewhere keeps its
-// bytes. With the index the folder is opened by its path, then held the same way.
+// "mv R R.alt; ln -s elsewhere R" while the run stands at R's file: the rewrite goes to the file
+// that was read, through the folder the run holds, and the file of the same name elsewhere keeps
+// its bytes. With the index the swap may also come while the index is built: the update then
+// finds a link where the folder was, does not follow it, and says so.
 TEST_F(AblageTest, VertauschterOrdnerLeitetKeinSchreibenHinaus) {
-  for (const bool mitIndex : {false, true}) {
+  const struct {
+    const char* Fall;
+    bool MitIndex;
+    int Meldung;  // the status text naming R's file at which the folder is swapped
+    bool Umgeschrieben;
+  } faelle[] = {
+      {"the walk stands at the file, its folder open", false, 1, true},
+      {"the update stands at the file the index named, its folder open", true, 2, true},
+      {"while the index is built", true, 1, false},
+  };
+  for (const auto& f : faelle) {
     for (const char* befehl : {"Verschieben", "NeuerLink"}) {
-      SCOPED_TRACE(std::string(befehl) + (mitIndex ? " with the index" : ""));
+      SCOPED_TRACE(std::string(befehl) + ", " + f.Fall);
       Leeren();
       D(QStringLiteral("Strecken/A/x.ls3"));
-      D(QStringLiteral("Strecken/R/ref.ls3"));
+      const QString gelesen = D(QStringLiteral("Strecken/R/ref.ls3"));
       const QString aussen = U.Ordner.Schreiben(QStringLiteral("aussen/ref.ls3"), kDatei);
-      bool getauscht = false;
+      int meldungen = 0;
       Status.BeiText = [&] {
-        if (getauscht || !Status.Texte.last().endsWith(QStringLiteral("Strecken/R/ref.ls3"))) return;
+        if (!Status.Texte.last().endsWith(QStringLiteral("Strecken/R/ref.ls3")) || ++meldungen != f.Meldung) return;
         ASSERT_EQ(::rename(QFile::encodeName(P(QStringLiteral("Strecken/R"))).constData(),
                            QFile::encodeName(P(QStringLiteral("Strecken/R.alt"))).constData()),
                   0);
         ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P(QStringLiteral("Strecken/R"))));
-        getauscht = true;
       };
       Skript(QByteArray("<") + befehl + "><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/>"
                  "<NeuerName Dateiname=\"Strecken\\N\\y.ls3\"/><BasisPfad/></" + befehl + ">",
-             mitIndex);
-      ASSERT_TRUE(getauscht) << Ansicht.Zeilen.join(u'\n').toStdString();
+             f.MitIndex);
+      const QString zeilen = Ansicht.Zeilen.join(u'\n');
+      ASSERT_GE(meldungen, f.Meldung) << zeilen.toStdString();
       EXPECT_EQ(Lesen(aussen), kDatei) << "written outside the data folder";
-      EXPECT_TRUE(Lesen(P(QStringLiteral("Strecken/R.alt/ref.ls3"))).contains("Strecken\\N\\y.ls3"))
-          << Ansicht.Zeilen.join(u'\n').toStdString();
-      EXPECT_TRUE(QFileInfo(P(QStringLiteral("Strecken/R"))).isSymLink());
       EXPECT_TRUE(test::Temporaere(aussen).isEmpty());
+      EXPECT_TRUE(QFileInfo(P(QStringLiteral("Strecken/R"))).isSymLink());
+      const QByteArray jetzt = Lesen(P(QStringLiteral("Strecken/R.alt/ref.ls3")));
+      if (f.Umgeschrieben) {
+        EXPECT_TRUE(jetzt.contains("Strecken\\N\\y.ls3")) << zeilen.toStdString();
+      } else {
+        EXPECT_EQ(jetzt, kDatei);
+        EXPECT_TRUE(Ansicht.Zeilen.contains(QStringLiteral("F:") + gelesen +
+                                            QStringLiteral(": Verweise nicht umgeschrieben (nicht lesbar)")))
+            << zeilen.toStdString();
+      }
     }
   }
 }
@@ -508,7 +526,7 @@ TEST_F(AblageTest, NachJedemUmbenennenWirdDerOrdnerGesichert) {
   // "renameat(5</a/b>, ".~kiro…", 5</a/b>, "x") = 0" or "rename("/a/b/.~kiro…", "/a/b/x") = 0";
   // then "fsync(6</a/b>) = 0" for the folder of the new name.
   static const QRegularExpression umbenennen(
-      QStringLiteral("^(\\d+) +rename(?:at2?)?\\((?:.*, )?(?:(?:\\d+<([^>]*)>|AT_FDCWD), )?\"([^\"]*)\"(?:, RENAME_\\w+)?\\) = 0$"));
+      QStringLiteral("^(\\d+) +rename(?:at2?)?\\((?:.*?, )?(?:(?:\\d+<([^>]*)>|AT_FDCWD), )?\"([^\"]*)\"(?:, RENAME_\\w+)?\\) = 0$"));
   static const QRegularExpression sichern(QStringLiteral("^(\\d+) +f(?:data)?sync\\(\\d+<([^>]*)>\\) = 0$"));
   const QStringList zeilen = QString::fromLocal8Bit(Lesen(spur)).split(u'\n');
   int umbenannt = 0;

@@ -358,7 +358,8 @@ TEST_F(ScriptBefehleTmpfs, MoveAcrossFileSystemsCopiesThenDeletesAndAFailedCopyK
   const QByteArray gross(256 * 1024, 'g');
   U.Daten("gross.bin", gross);
   EXPECT_FALSE(Verschieben("gross.bin", "ziel\\a.txt", false, Datenverzeichnis_Code, Programmverzeichnis_Code));
-  EXPECT_EQ(Ansicht.Zeilen, QStringList({"G:gross.bin -> ziel\\a.txt", "F:copy failed gross.bin -> ziel\\a.txt"}));
+  EXPECT_EQ(Ansicht.Zeilen,
+            QStringList({"G:gross.bin -> ziel\\a.txt", "F:copy failed gross.bin -> ziel\\a.txt: No space left on device"}));
   EXPECT_EQ(Lesen(Daten("gross.bin")), gross);
   EXPECT_EQ(Lesen(Programmverzeichnis + "ziel/a.txt"), "A");
   EXPECT_EQ(QDir(Programmverzeichnis + "ziel").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

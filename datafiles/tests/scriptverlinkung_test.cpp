@@ -684,8 +684,8 @@ TEST_F(ScriptVerlinkung, NichtSchreibbarerOrdnerStehtInDerAnsicht) {
       ASSERT_EQ(z.size(), 2) << z.join(u'\n').toStdString();
       EXPECT_TRUE(z[1].startsWith(QStringLiteral("F:"))) << z[1].toStdString();
       EXPECT_TRUE(z[1].endsWith(QStringLiteral("fest.ls3") +
-                                (*ordner == 'D' ? QStringLiteral(": Verweise nicht umgeschrieben (Schreiben fehlgeschlagen)")
-                                                : QStringLiteral(": references not rewritten (could not be written)"))))
+                                (*ordner == 'D' ? QStringLiteral(": Verweise nicht umgeschrieben (Schreiben fehlgeschlagen: Permission denied)")
+                                                : QStringLiteral(": references not rewritten (could not be written: Permission denied)"))))
           << z[1].toStdString();
       EXPECT_EQ(Lesen(pfad), inhalt);
     }
