@@ -52,127 +52,15 @@ using namespace kiro;
 using kiro::test::Ablage;
 using kiro::test::Lesen;
 using kiro::test::TAblage;
+using kiro::test::kDatei;
+using kiro::test::TBeobachter;
 using kiro::test::TTmpfs;
+using kiro::test::TVorgang;
 
 namespace {
 
-// A data file that each operation can take: the typed test file reads it, the tree keeps it,
-// and it names "Strecken\A\x.ls3", which the reference update rewrites.
-const QByteArray kDatei = kiro::test::Dokument(
-    "<Info DateiTyp=\"VerwaltungsScript\" Version=\"A.2\" MinVersion=\"A.0\">\r\n"
-    "<Datei Dateiname=\"Strecken\\A\\x.ls3\"/>\r\n</Info>",
-    "<VerwaltungsScript Wert=\"alt\"/>");
-
-// The operations a user's file meets.
-enum class TVorgang { Baum, Typ, Verweise, VerschiebenHier, VerschiebenAnderswohin };
-
-const char* Name(TVorgang V) {
-  switch (V) {
-    case TVorgang::Baum: return "the tree's save";
-    case TVorgang::Typ: return "the typed save";
-    case TVorgang::Verweise: return "the reference update";
-    case TVorgang::VerschiebenHier: return "a move within one file system";
-    case TVorgang::VerschiebenAnderswohin: return "a move to another file system";
-  }
-  return "";
-}
-
-// The data folder and the official one are one folder; the program folder can be another file
-// system. A script is run as the user runs it: loaded from its file, its view and status bar
-// recorded.
-class AblageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Datenverzeichnis = DatenverzeichnisOffiziell = U.Ordner / QStringLiteral("daten/");
-    ASSERT_TRUE(QDir().mkpath(Datenverzeichnis));
-    ASSERT_TRUE(QDir().mkpath(Programmverzeichnis));
-  }
-
-  QString D(const QString& Name, const QByteArray& Inhalt = kDatei) const { return U.Daten(Name, Inhalt); }
-  static QString P(const QString& Name) { return Datenverzeichnis + Name; }
-
-  void Skript(const QByteArray& Eintraege, bool MitIndex = false) {
-    U.Ordner.Schreiben(QStringLiteral("s.script.xml"),
-                       test::Dokument("<Info DateiTyp=\"VerwaltungsScript\" Version=\"A.2\" MinVersion=\"A.0\"/>",
-                                      (MitIndex ? QByteArray("<VerwaltungsScript IndexNoetig=\"1\">\r\n")
-                                                : QByteArray("<VerwaltungsScript>\r\n")) +
-                                          Eintraege + "\r\n</VerwaltungsScript>"));
-    TScript s;
-    ASSERT_EQ(s.LadenDatei(U.Ordner.Pfad(), QStringLiteral("s.script.xml"), nullptr), S_OK);
-    s.Abarbeiten(&Ansicht, &Status, false, false, true);
-  }
-
-  // The lines of the view that say something failed.
-  QStringList Fehlerzeilen() const { return Ansicht.Zeilen.filter(QRegularExpression(QStringLiteral("^F:"))); }
-
-  // Runs one operation on the data file "Strecken/R/ref.ls3"; the path where the file is
-  // afterwards. Loaded is what the tree or the typed file does before it saves.
-  QString Ausfuehren(TVorgang V, const std::function<void()>& NachDemLaden = {}) {
-    const QString ordner = P(QStringLiteral("Strecken/R/"));
-    const QString name = QStringLiteral("ref.ls3");
-    switch (V) {
-      case TVorgang::Baum: {
-        TKiroXMLDatei baum;
-        baum.LadenDatei(ordner, name);
-        if (NachDemLaden) NachDemLaden();
-        baum.Schreibe(*baum.Basisknoten()->Unterknoten.front(), QStringLiteral("Neu"), QStringLiteral("1"));
-        Ergebnis = baum.SpeichernDatei(ordner, name);
-        return ordner + name;
-      }
-      case TVorgang::Typ: {
-        test::TTestdatei datei;
-        datei.LadenDatei(ordner, name, nullptr);
-        if (NachDemLaden) NachDemLaden();
-        datei.Wert = QStringLiteral("neu");
-        Ergebnis = datei.SpeichernDatei(ordner, name, nullptr) == S_OK;
-        return ordner + name;
-      }
-      case TVorgang::Verweise:
-        Skript("<NeuerLink><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/><NeuerName Dateiname=\"Strecken\\N\\y.ls3\"/>"
-               "<BasisPfad/></NeuerLink>");
-        Ergebnis = Fehlerzeilen().isEmpty();
-        return ordner + name;
-      case TVorgang::VerschiebenHier:
-        Skript("<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\ref.ls3\"/>"
-               "<NeuerName Dateiname=\"Strecken\\Z\\ref.ls3\"/></NurVerschieben>");
-        Ergebnis = Fehlerzeilen().isEmpty();
-        return P(QStringLiteral("Strecken/Z/ref.ls3"));
-      case TVorgang::VerschiebenAnderswohin:
-        Skript("<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\ref.ls3\"/>"
-               "<NeuerName Dateiname=\"ref.ls3\" inst=\"1\"/></NurVerschieben>");
-        Ergebnis = Fehlerzeilen().isEmpty();
-        return Programmverzeichnis + name;
-    }
-    return {};
-  }
-
-  // Puts the data folder and the program folder back to empty between the rows of a table.
-  void Leeren() {
-    for (const QString& o : {Datenverzeichnis, Programmverzeichnis}) {
-      QDir d(o);
-      for (const QString& e : d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (!QFileInfo(o + e).isDir() || QFileInfo(o + e).isSymLink() ? !QFile::remove(o + e) : !QDir(o + e).removeRecursively())
-          ADD_FAILURE() << "cannot clear " << (o + e).toStdString();
-    }
-    Ansicht.Zeilen.clear();
-    Status.Texte.clear();
-    Status.BeiText = {};
-    Log.Zeilen();
-  }
-
-  test::TOrdnerUmgebung U;
-  test::TFarbAnsicht Ansicht;
-  test::TStatusAnzeige Status;
-  test::TProtokollFaenger Log;
-  bool Ergebnis = false;
-};
-
-struct TBeobachter {
-  explicit TBeobachter(TVorDemUmbenennen B) { VorDemUmbenennenSetzen(std::move(B)); }
-  ~TBeobachter() { VorDemUmbenennenSetzen({}); }
-  TBeobachter(const TBeobachter&) = delete;
-  TBeobachter& operator=(const TBeobachter&) = delete;
-};
+// The operations on real files, with a view and the log caught.
+class AblageTest : public ::testing::Test, public test::TAblageLauf {};
 
 // --- 1. A folder swapped for a link while a referring file is parsed ---
 
@@ -227,6 +115,31 @@ TEST_F(AblageTest, VertauschterOrdnerLeitetKeinSchreibenHinaus) {
   }
 }
 
+// The move to another file system copies, then removes the source. Its folder, swapped for a link
+// while the copy runs, leads the removal nowhere: the file of the same name outside stays, and
+// the source goes from the folder the copy read it in.
+TEST_F(AblageTest, VertauschterQuellordnerLeitetDasEntfernenNichtHinaus) {
+  TTmpfs programm(Programmverzeichnis, "size=4m");
+  if (!programm.Gemountet()) GTEST_SKIP() << "cannot mount a tmpfs: " << programm.Grund();
+  D(QStringLiteral("Strecken/R/ref.ls3"));
+  const QString aussen = U.Ordner.Schreiben(QStringLiteral("aussen/ref.ls3"), "AUSSEN");
+  bool getauscht = false;
+  const TBeobachter beobachter([&](int, const std::string&) {
+    if (getauscht) return;
+    getauscht = true;
+    ASSERT_EQ(::rename(QFile::encodeName(P(QStringLiteral("Strecken/R"))).constData(),
+                       QFile::encodeName(P(QStringLiteral("Strecken/R.alt"))).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P(QStringLiteral("Strecken/R"))));
+  });
+  const QString ziel = Ausfuehren(TVorgang::VerschiebenAnderswohin);
+  ASSERT_TRUE(getauscht);
+  EXPECT_EQ(Lesen(aussen), "AUSSEN") << Ansicht.Zeilen.join(u'\n').toStdString();
+  EXPECT_EQ(Lesen(ziel), kDatei);
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("Strecken/R.alt/ref.ls3"))));
+  EXPECT_EQ(Ansicht.Zeilen, QStringList{"G:Strecken\\R\\ref.ls3 -> ref.ls3"});
+}
+
 // --- 2. ACL and extended attributes ---
 
 // A 0640 file with an ACL entry for another user (so its group bits show the ACL's mask, rw) and
@@ -237,17 +150,19 @@ TEST_F(AblageTest, AclUndAttributeBleibenBeiJedemSpeichernUndVerschieben) {
   if (!programm.Gemountet()) GTEST_SKIP() << "cannot mount a tmpfs: " << programm.Grund();
   for (const TVorgang v : {TVorgang::Baum, TVorgang::Typ, TVorgang::Verweise, TVorgang::VerschiebenHier,
                            TVorgang::VerschiebenAnderswohin}) {
-    SCOPED_TRACE(Name(v));
+    SCOPED_TRACE(test::VorgangName(v));
     Leeren();
     const QString datei = D(QStringLiteral("Strecken/R/ref.ls3"));
     ASSERT_EQ(::chmod(QFile::encodeName(datei).constData(), 0640), 0);
     test::AclSetzen(datei, QStringLiteral("u:65534:rw"));
     test::AttributSetzen(datei, "user.kiro", "Wert");
     const TAblage vorher = Ablage(datei);
+    const QString getfacl = test::Acl(datei);
     ASSERT_EQ(vorher.Modus, 0660u) << "the group bits show the mask";
-    ASSERT_TRUE(vorher.AclText.contains(QStringLiteral("user:65534:rw-")));
+    ASSERT_TRUE(getfacl.contains(QStringLiteral("user:65534:rw-"))) << getfacl.toStdString();
     const QString ziel = Ausfuehren(v);
     EXPECT_TRUE(Ergebnis) << Ansicht.Zeilen.join(u'\n').toStdString() << Log.Zeilen().join(u'\n').toStdString();
+    EXPECT_EQ(test::Acl(ziel), getfacl);
     EXPECT_EQ(Ablage(ziel), vorher);
     const bool verschoben = v == TVorgang::VerschiebenHier || v == TVorgang::VerschiebenAnderswohin;
     EXPECT_EQ(Lesen(ziel) == kDatei, verschoben) << "a save writes, a move keeps the bytes";
@@ -325,7 +240,7 @@ TEST_F(AblageTest, DieAenderungEinesAnderenProgrammsBleibt) {
     for (const bool amEnde : {false, true}) {
       if (!amEnde && v != TVorgang::Baum && v != TVorgang::Typ) continue;
       for (const bool anDerStelle : {true, false}) {
-        SCOPED_TRACE(std::string(Name(v)) + (anDerStelle ? ", changed in place" : ", replaced") +
+        SCOPED_TRACE(std::string(test::VorgangName(v)) + (anDerStelle ? ", changed in place" : ", replaced") +
                      (amEnde ? ", just before the rename" : ", between load and save"));
         Leeren();
         D(QStringLiteral("Strecken/R/ref.ls3"));
@@ -549,7 +464,8 @@ TEST_F(AblageTest, NachJedemUmbenennenWirdDerOrdnerGesichert) {
 // --- 8. A move to another file system keeps holes and attributes, and says why it failed ---
 
 // 200 MB of holes fit a tmpfs of 4 MB, as with "mv"; the extended attribute comes along; a file
-// that does not fit fails with the system's reason in its line, and stays where it was.
+// that does not fit fails with the system's reason in its line, and stays where it was, and the
+// folders made for it go again.
 TEST_F(AblageTest, VerschiebenAufAnderesDateisystemBehaeltLoecherUndNenntDenGrund) {
   TTmpfs programm(Programmverzeichnis, "size=4m");
   if (!programm.Gemountet()) GTEST_SKIP() << "cannot mount a tmpfs: " << programm.Grund();
@@ -566,10 +482,13 @@ TEST_F(AblageTest, VerschiebenAufAnderesDateisystemBehaeltLoecherUndNenntDenGrun
   const QString voll = D(QStringLiteral("Strecken/R/voll.bin"), QByteArray(8 << 20, 'v'));
   Skript("<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\duenn.bin\"/><NeuerName Dateiname=\"duenn.bin\" inst=\"1\"/>"
          "</NurVerschieben>\r\n"
-         "<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\voll.bin\"/><NeuerName Dateiname=\"voll.bin\" inst=\"1\"/>"
+         "<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\voll.bin\"/><NeuerName Dateiname=\"neu\\tief\\voll.bin\" inst=\"1\"/>"
          "</NurVerschieben>");
-  EXPECT_EQ(Ansicht.Zeilen, QStringList({"G:Strecken\\R\\duenn.bin -> duenn.bin", "G:Strecken\\R\\voll.bin -> voll.bin",
-                                         "F:copy failed Strecken\\R\\voll.bin -> voll.bin: No space left on device"}));
+  EXPECT_EQ(Ansicht.Zeilen,
+            QStringList({"G:Strecken\\R\\duenn.bin -> duenn.bin", "G:Strecken\\R\\voll.bin -> neu\\tief\\voll.bin",
+                         "F:copy failed Strecken\\R\\voll.bin -> neu\\tief\\voll.bin: No space left on device"}));
+  // The failed move leaves nothing behind, not even the folders it made for its new place.
+  EXPECT_FALSE(QFileInfo::exists(Programmverzeichnis + QStringLiteral("neu")));
   const QString ziel = Programmverzeichnis + QStringLiteral("duenn.bin");
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(ziel).constData(), &st), 0);
@@ -583,7 +502,6 @@ TEST_F(AblageTest, VerschiebenAufAnderesDateisystemBehaeltLoecherUndNenntDenGrun
   EXPECT_EQ(test::Attribute(ziel), (std::map<std::string, std::string>{{"user.kiro", "Wert"}}));
   EXPECT_FALSE(QFileInfo::exists(duenn));
   EXPECT_EQ(QFileInfo(voll).size(), 8 << 20);
-  EXPECT_FALSE(QFileInfo::exists(Programmverzeichnis + QStringLiteral("voll.bin")));
   EXPECT_TRUE(test::Temporaere(ziel).isEmpty());
 }
 
