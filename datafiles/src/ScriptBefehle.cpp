@@ -102,8 +102,11 @@ void SvnFehlerZeigen() { MeldungZeigen(QStringLiteral("SVN-Fehler"), TMsgDlgType
 // group, ACL, extended attributes and modification time. Only a regular file is copied, and it
 // is opened without blocking, so that a FIFO cannot hold the run. Just before the rename the
 // source must still be the file that was copied, or another program's change would go with it.
-// 0, or the reason; Ziel is then as it was.
-int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel) {
+// Then the source goes, through the folder held from the start: a folder swapped for a link
+// meanwhile leads to nothing that is removed. 0, or the reason; Ziel is then as it was.
+// QuelleEntfernt tells whether the source went.
+int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel, bool& QuelleEntfernt) {
+  QuelleEntfernt = false;
   const QFileInfo von(Quelle), nach(Ziel);
   const int quellOrdner = OrdnerOeffnen(Nativ(von.path()).toStdString(), false);
   if (quellOrdner < 0) return errno;
@@ -112,6 +115,12 @@ int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel) {
   int fehler = ein >= 0 ? 0 : errno == ELOOP ? kKeineRegulaereDatei : errno;
   struct stat st{};
   if (fehler == 0) fehler = ::fstat(ein, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : kKeineRegulaereDatei;
+  // The source as it was copied, still at its name.
+  const auto unveraendert = [&] {
+    struct stat jetzt{};
+    return ::fstatat(quellOrdner, quellName.constData(), &jetzt, AT_SYMLINK_NOFOLLOW) == 0 &&
+           TDateiStand::Aus(jetzt) == TDateiStand::Aus(st);
+  };
   const int zielOrdner = fehler == 0 ? OrdnerOeffnen(Nativ(nach.path()).toStdString(), false) : -1;
   if (fehler == 0 && zielOrdner < 0) fehler = errno;
   {
@@ -120,20 +129,31 @@ int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel) {
     if (fehler == 0) fehler = InhaltKopieren(ein, ersetzung.Fd());
     const timespec zeiten[2] = {st.st_atim, st.st_mtim};
     if (fehler == 0 && ::futimens(ersetzung.Fd(), zeiten) != 0) fehler = errno;
-    if (fehler == 0)
-      fehler = ersetzung.Abschliessen(nullptr, [&] {
-        struct stat jetzt{};
-        return ::fstatat(quellOrdner, quellName.constData(), &jetzt, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       TDateiStand::Aus(jetzt) == TDateiStand::Aus(st)
-                   ? 0
-                   : kAnderswoGeaendert;
-      });
+    if (fehler == 0) fehler = ersetzung.Abschliessen(nullptr, [&] { return unveraendert() ? 0 : kAnderswoGeaendert; });
   }
+  QuelleEntfernt = fehler == 0 && unveraendert() && ::unlinkat(quellOrdner, quellName.constData(), 0) == 0;
   if (zielOrdner >= 0) ::close(zielOrdner);
   if (ein >= 0) ::close(ein);
   ::close(quellOrdner);
   return fehler;
 }
+
+// The folders a move makes for its new place. A move that fails removes them again (each one
+// that is still empty), so that it leaves everything as it was.
+class TNeueOrdner {
+ public:
+  explicit TNeueOrdner(const QString& Ordner) {
+    for (QString o = OhneTrenner(Ordner); !o.isEmpty() && !Status(o); o = QFileInfo(o).path()) FOrdner << o;
+    VerzeichnisAnlegen(Ordner, true);
+  }
+  void Entfernen() {
+    for (const QString& o : std::as_const(FOrdner)) ::rmdir(Nativ(o).constData());
+    FOrdner.clear();
+  }
+
+ private:
+  QStringList FOrdner;  // the deepest first
+};
 
 // Syncs the folder, so that a rename in it survives a power loss.
 void OrdnerSichern(const QString& Ordner) {
@@ -235,7 +255,7 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   if (!alt || !neu) return false;
 
   const QString ordner = QFileInfo(*neu).path();
-  VerzeichnisAnlegen(ordner, true);
+  TNeueOrdner neueOrdner(ordner);
 
   // Onto itself (the checked join finds the existing file in any letter case): nothing to do,
   // and a copy would empty the file it reads.
@@ -253,6 +273,7 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   if (!stAlt && stNeu && S_ISREG(stNeu->st_mode)) return true;
 
   auto kopieFehlgeschlagen = [&](int Fehler = 0) {
+    neueOrdner.Entfernen();
     Zeile(UpdInfo,
           QStringLiteral("copy failed ") + AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname +
               (Fehler != 0 ? QStringLiteral(": ") + SystemFehlertext(Fehler) : QString()),
@@ -297,9 +318,10 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
     return true;
   }
   if (errno != EXDEV) return kopieFehlgeschlagen(errno);
-  if (const int fehler = KopierenUndErsetzen(*alt, *neu)) return kopieFehlgeschlagen(fehler);
-  // The file is at its new place; a source that cannot be removed is said by its own line.
-  DateiLoeschen(*alt, UpdInfo, false, false);
+  bool entfernt = false;
+  if (const int fehler = KopierenUndErsetzen(*alt, *neu, entfernt)) return kopieFehlgeschlagen(fehler);
+  // The file is at its new place; a source that could not be removed is said by its own line.
+  if (!entfernt) Zeile(UpdInfo, QStringLiteral("delete failed ") + *alt, TZeilenFarbe::Fehler);
   return true;
 }
 

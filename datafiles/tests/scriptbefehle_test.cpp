@@ -168,9 +168,8 @@ TEST_F(ScriptBefehle, MoveCases) {
     }
     EXPECT_EQ(QFileInfo::exists(Daten(f.Alt)), f.QuelleBleibt);
   }
-  // The missing source created the target folder and nothing in it.
-  EXPECT_TRUE(QDir(Daten("neu")).isEmpty());
-  EXPECT_TRUE(QFileInfo(Daten("neu")).isDir());
+  // The failed move leaves no folder it made for its new place.
+  EXPECT_FALSE(QFileInfo::exists(Daten("neu")));
   EXPECT_TRUE(Log.Zeilen().isEmpty());
 }
 
