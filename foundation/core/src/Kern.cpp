@@ -471,23 +471,6 @@ int TErsetzung::Abschliessen(TDateiStand* Neu, const std::function<int()>& Pruef
 
 // --- copying ---
 
-namespace {
-bool AllesSchreibenAn(int Fd, const char* Daten, std::size_t Laenge, off_t Stelle) {
-  while (Laenge > 0) {
-    const ssize_t n = ::pwrite(Fd, Daten, Laenge, Stelle);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    Daten += n;
-    Laenge -= std::size_t(n);
-    Stelle += n;
-  }
-  return true;
-}
-}  // namespace
-
 int InhaltKopieren(int Von, int Nach) {
   struct stat st {};
   if (::fstat(Von, &st) != 0) return errno;
@@ -504,6 +487,8 @@ int InhaltKopieren(int Von, int Nach) {
       loch = st.st_size;
     }
     loch = std::min(loch, st.st_size);
+    // The writes follow each other from the start of the data; the hole before it stays unwritten.
+    if (::lseek(Nach, daten, SEEK_SET) < 0) return errno;
     for (off_t p = daten; p < loch;) {
       const ssize_t n = ::pread(Von, puffer.data(), std::size_t(std::min<off_t>(loch - p, off_t(puffer.size()))), p);
       if (n < 0 && errno == EINTR) continue;
@@ -512,7 +497,7 @@ int InhaltKopieren(int Von, int Nach) {
         loch = p;  // shorter than it was: the check before the rename sees it
         break;
       }
-      if (!AllesSchreibenAn(Nach, puffer.data(), std::size_t(n), p)) return errno;
+      if (!AllesSchreiben(Nach, puffer.data(), std::size_t(n))) return errno;
       p += n;
     }
     stelle = std::max(loch, stelle + 1);
