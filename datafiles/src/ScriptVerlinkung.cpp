@@ -158,6 +158,26 @@ TBlick Ansehen(const QByteArray& Pfad, const QList<QByteArray>& Muster, int& Feh
   return fertig(TBlick::Ueberspringen);
 }
 
+// The folder of a file the index names, reached from the data folder it lies in (the official
+// one, or the own one where a move of this run put it) one level at a time without following a
+// link, as the index itself never follows one: a folder swapped for a link since the index was
+// built leads nowhere else. -1 when it cannot be reached so, or lies in neither.
+int IndexOrdnerOeffnen(const QString& Ordner) {
+  for (QString wurzel : {DatenverzeichnisOffiziell, Datenverzeichnis}) {
+    while (wurzel.size() > 1 && wurzel.endsWith(u'/')) wurzel.chop(1);
+    if (wurzel.isEmpty() || !(Ordner == wurzel || Ordner.startsWith(wurzel + u'/'))) continue;
+    const int start = ::open(QFile::encodeName(wurzel).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) return -1;
+    // ElternOeffnen opens the folders above the last part.
+    const QStringList teile = Ordner.mid(wurzel.size()).split(u'/', Qt::SkipEmptyParts) << QString();
+    const int fd = ElternOeffnen(start, teile);
+    if (fd != start) ::close(start);
+    return fd;
+  }
+  errno = ENOENT;
+  return -1;
+}
+
 // Whether a file named by the bare Name lies in Ordner (any letter case, as Windows finds it).
 bool LiegtDaneben(const QString& Ordner, const QString& Name) {
   const std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(Ordner, Name);
@@ -333,23 +353,11 @@ bool TScriptVerlinkungBasis::DateitypPasst(const QString& Pfad) const {
   return false;
 }
 
-// A file the index names, by its path. Its folder is reached from the official data folder one
-// level at a time without following a link, as the index itself never does: a folder swapped
-// for a link since the index was built leads nowhere else.
+// A file the index names, by its path.
 void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, const QString& Pfad) {
   const QFileInfo info(Pfad.startsWith(u'/') ? Pfad : QFileInfo(Pfad).absoluteFilePath());
   const QByteArray ordner = QFile::encodeName(info.path());
-  QString wurzel = DatenverzeichnisOffiziell;
-  while (wurzel.size() > 1 && wurzel.endsWith(u'/')) wurzel.chop(1);
-  const QString unter = QFileInfo(Pfad).path();
-  int fd = -1;
-  if (!wurzel.isEmpty() && (unter == wurzel || unter.startsWith(wurzel + u'/'))) {
-    const int start = ::open(QFile::encodeName(wurzel).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // ElternOeffnen opens the folders above the last part.
-    const QStringList teile = unter.mid(wurzel.size()).split(u'/', Qt::SkipEmptyParts) << QString();
-    fd = start >= 0 ? ElternOeffnen(start, teile) : -1;
-    if (start >= 0 && fd != start) ::close(start);
-  }
+  const int fd = IndexOrdnerOeffnen(QFileInfo(Pfad).path());
   if (fd < 0) {
     if (BekannterDateityp(Pfad, true) && (FilterDateitypen.isEmpty() || DateitypPasst(Pfad)))
       NichtLesbarMelden(Lauf.UpdInfo, Pfad);
