@@ -63,6 +63,7 @@ struct TZustand {
   unsigned Besitzer = 0, Gruppe = 0;
   int Acl = 0;         // 0 none, 1 a named user, 2 a named user and a named group
   int Attribute = 0;   // how many extended attributes
+  bool OrdnerAcl = false;  // its folder gives new files an ACL entry of its own (a default ACL)
   bool Duenn = false;  // a hole of 1 MiB at its end
   bool EigeneMount = false;  // its folder is a file system of its own
   bool Vertauscht = false;   // its folder is swapped for a link to a folder outside during the run
@@ -73,8 +74,8 @@ struct TZustand {
   std::string Text() const {
     char t[200];
     std::snprintf(t, sizeof t,
-                  "kind %c, mode %o, %u:%u, acl %d, attributes %d%s%s%s%s%s%s", Art, Modus, Besitzer, Gruppe, Acl, Attribute,
-                  Duenn ? ", sparse" : "", EigeneMount ? ", own file system" : "", Vertauscht ? ", folder swapped" : "",
+                  "kind %c, mode %o, %u:%u, acl %d, attributes %d%s%s%s%s%s%s%s", Art, Modus, Besitzer, Gruppe, Acl,
+                  Attribute, OrdnerAcl ? ", folder's default acl" : "", Duenn ? ", sparse" : "", EigeneMount ? ", own file system" : "", Vertauscht ? ", folder swapped" : "",
                   Fremd == 1 ? ", changed in place" : Fremd == 2 ? ", replaced by another program" : "",
                   FremdeTemporaere ? ", other runs' temporaries" : "", AlsNutzer ? ", as user 65534" : "");
     return t;
@@ -216,6 +217,11 @@ class AblageEigenschaft : public ::testing::Test, public test::TAblageLauf {
     if (Z.Art == '-' || Z.Art == 'h') {
       if (Z.Attribute >= 1) test::AttributSetzen(datei, "user.kiro", "Wert");
       if (Z.Attribute >= 2) test::AttributSetzen(datei, "user.binaer", std::string("\0\x01\xFF", 3));
+    }
+    if (Z.OrdnerAcl) {
+      const QString aus = test::Werkzeug(QStringLiteral("setfacl"),
+                                         {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:65534:rwx"), P(QStringLiteral("Strecken/R"))});
+      ASSERT_FALSE(aus.startsWith(u'<')) << aus.toStdString();
     }
     if (Z.FremdeTemporaere) {
       // A run whose process lives (pid 1 lives wherever it is asked), and one of another pid
@@ -379,6 +385,7 @@ TEST_F(AblageEigenschaft, JederVorgangBehaeltWasDieAblageHaeltOderScheitertMitEi
     z.Gruppe = root ? b[1] : ::getegid();
     z.Acl = zufall.bounded(3);
     z.Attribute = zufall.bounded(3);
+    z.OrdnerAcl = zufall.bounded(4) == 0;
     z.Duenn = zufall.bounded(4) == 0;
     z.EigeneMount = root && zufall.bounded(5) == 0;
     // A mount point cannot be renamed; its folder is not swapped.
