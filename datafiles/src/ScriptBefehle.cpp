@@ -111,10 +111,12 @@ int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel, bool& Quelle
   const int quellOrdner = OrdnerOeffnen(Nativ(von.path()).toStdString(), false);
   if (quellOrdner < 0) return errno;
   const QByteArray quellName = Nativ(von.fileName());
-  const int ein = ::openat(quellOrdner, quellName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int ein =
+      ::openat(quellOrdner, quellName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   int fehler = ein >= 0 ? 0 : errno == ELOOP ? kKeineRegulaereDatei : errno;
   struct stat st{};
-  if (fehler == 0) fehler = ::fstat(ein, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : kKeineRegulaereDatei;
+  if (fehler == 0 && ::fstat(ein, &st) != 0) fehler = errno;
+  if (fehler == 0 && !S_ISREG(st.st_mode)) fehler = S_ISDIR(st.st_mode) ? EISDIR : kKeineRegulaereDatei;
   // The source as it was copied, still at its name.
   const auto unveraendert = [&] {
     struct stat jetzt{};

@@ -61,22 +61,24 @@ struct TZustand {
   char Art = '-';  // '-' file, 'p' FIFO, 'c' device node, 'l' link to a file outside, 'h' second hard link
   unsigned Modus = 0644;
   unsigned Besitzer = 0, Gruppe = 0;
-  int Acl = 0;         // 0 none, 1 a named user, 2 a named user and a named group
-  int Attribute = 0;   // how many extended attributes
-  bool OrdnerAcl = false;  // its folder gives new files an ACL entry of its own (a default ACL)
-  bool Duenn = false;  // a hole of 1 MiB at its end
-  bool EigeneMount = false;  // its folder is a file system of its own
-  bool Vertauscht = false;   // its folder is swapped for a link to a folder outside during the run
-  int Fremd = 0;             // another program changes it during the run: 1 in place, 2 by a new file
+  int Acl = 0;                    // 0 none, 1 a named user, 2 a named user and a named group
+  int Attribute = 0;              // how many extended attributes
+  bool OrdnerAcl = false;         // its folder gives new files an ACL entry of its own (a default ACL)
+  bool Duenn = false;             // a hole of 1 MiB at its end
+  bool EigeneMount = false;       // its folder is a file system of its own
+  bool Vertauscht = false;        // its folder is swapped for a link to a folder outside during the run
+  int Fremd = 0;                  // another program changes it during the run: 1 in place, 2 by a new file
   bool FremdeTemporaere = false;  // temporaries of other live runs lie beside it
   bool AlsNutzer = false;         // the operation runs as an ordinary user
 
   std::string Text() const {
     char t[200];
-    std::snprintf(t, sizeof t,
-                  "kind %c, mode %o, %u:%u, acl %d, attributes %d%s%s%s%s%s%s%s", Art, Modus, Besitzer, Gruppe, Acl,
-                  Attribute, OrdnerAcl ? ", folder's default acl" : "", Duenn ? ", sparse" : "", EigeneMount ? ", own file system" : "", Vertauscht ? ", folder swapped" : "",
-                  Fremd == 1 ? ", changed in place" : Fremd == 2 ? ", replaced by another program" : "",
+    std::snprintf(t, sizeof t, "kind %c, mode %o, %u:%u, acl %d, attributes %d%s%s%s%s%s%s%s", Art, Modus, Besitzer,
+                  Gruppe, Acl, Attribute, OrdnerAcl ? ", folder's default acl" : "", Duenn ? ", sparse" : "",
+                  EigeneMount ? ", own file system" : "", Vertauscht ? ", folder swapped" : "",
+                  Fremd == 1   ? ", changed in place"
+                  : Fremd == 2 ? ", replaced by another program"
+                               : "",
                   FremdeTemporaere ? ", other runs' temporaries" : "", AlsNutzer ? ", as user 65534" : "");
     return t;
   }
@@ -101,7 +103,8 @@ void PrintTo(const TEintrag& E, std::ostream* Aus) {
 std::map<QString, TEintrag> Schnappschuss(const QString& Wurzel, QStringList* EigeneTemporaere) {
   const QString eigen = test::Tempdatei(::getpid(), 0).chopped(1);  // up to "<pid>."
   std::map<QString, TEintrag> alle;
-  QDirIterator it(Wurzel, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDirIterator it(Wurzel, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString pfad = it.next();
     const QString name = it.fileName();
@@ -140,8 +143,9 @@ void NichtsErweitert(const TAblage& Vorher, const TAblage& Nachher, bool AlsNutz
   } else if (Vorher.AclText.isEmpty()) {
     EXPECT_EQ(Nachher.Modus & 02070, 0u) << "a group it was not meant for";
   } else {
-    EXPECT_EQ(Nachher.AclText, QString(Vorher.AclText).replace(QRegularExpression(QStringLiteral("group::...")),
-                                                              QStringLiteral("group::---")));
+    EXPECT_EQ(Nachher.AclText,
+              QString(Vorher.AclText)
+                  .replace(QRegularExpression(QStringLiteral("group::...")), QStringLiteral("group::---")));
   }
 }
 
@@ -171,8 +175,8 @@ class AblageEigenschaft : public ::testing::Test, public test::TAblageLauf {
       FMount.emplace(P(QStringLiteral("Strecken/R")), "size=8m");
       ASSERT_TRUE(FMount->Gemountet()) << FMount->Grund();
     }
-    for (const QString& o : {U.Ordner.Pfad(), Datenverzeichnis, P(QStringLiteral("Strecken")), P(QStringLiteral("Strecken/R")),
-                             P(QStringLiteral("Strecken/A"))})
+    for (const QString& o : {U.Ordner.Pfad(), Datenverzeichnis, P(QStringLiteral("Strecken")),
+                             P(QStringLiteral("Strecken/R")), P(QStringLiteral("Strecken/A"))})
       ASSERT_EQ(::chmod(QFile::encodeName(o).constData(), offen), 0);
     U.Ordner.Schreiben(QStringLiteral("aussen/ref.ls3"), "AUSSEN");
     const QString datei = Datei();
@@ -180,7 +184,7 @@ class AblageEigenschaft : public ::testing::Test, public test::TAblageLauf {
     switch (Z.Art) {
       case '-':
       case 'h': {
-        const QString echt = Z.Art == '-' ? datei
+        const QString echt = Z.Art == '-'    ? datei
                              : Z.EigeneMount ? P(QStringLiteral("Strecken/R/H/zweit.ls3"))
                                              : U.Ordner / QStringLiteral("aussen/zweit.ls3");
         U.Ordner.Schreiben(echt.mid(U.Ordner.Pfad().size()), kDatei);
@@ -219,8 +223,9 @@ class AblageEigenschaft : public ::testing::Test, public test::TAblageLauf {
       if (Z.Attribute >= 2) test::AttributSetzen(datei, "user.binaer", std::string("\0\x01\xFF", 3));
     }
     if (Z.OrdnerAcl) {
-      const QString aus = test::Werkzeug(QStringLiteral("setfacl"),
-                                         {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:65534:rwx"), P(QStringLiteral("Strecken/R"))});
+      const QString aus = test::Werkzeug(
+          QStringLiteral("setfacl"),
+          {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:65534:rwx"), P(QStringLiteral("Strecken/R"))});
       ASSERT_FALSE(aus.startsWith(u'<')) << aus.toStdString();
     }
     if (Z.FremdeTemporaere) {
@@ -234,7 +239,9 @@ class AblageEigenschaft : public ::testing::Test, public test::TAblageLauf {
   }
 
   // Where the file is now: in the folder the run holds, which a swap has renamed.
-  QString Hier() const { return P(FVertauscht ? QStringLiteral("Strecken/R.alt/ref.ls3") : QStringLiteral("Strecken/R/ref.ls3")); }
+  QString Hier() const {
+    return P(FVertauscht ? QStringLiteral("Strecken/R.alt/ref.ls3") : QStringLiteral("Strecken/R/ref.ls3"));
+  }
 
   void Vertauschen() {
     ASSERT_EQ(::rename(QFile::encodeName(P(QStringLiteral("Strecken/R"))).constData(),
@@ -334,7 +341,8 @@ void AblageEigenschaft::Pruefen(const TZustand& Z, TVorgang V) {
   }
   // A move makes the folders of its new place.
   for (const auto& [pfad, nachher] : ende)
-    EXPECT_TRUE(grundlage.count(pfad) || pfad == neu || pfad == quelle || (nachher.Ablage.Art == 'd' && neu.startsWith(pfad + u'/')))
+    EXPECT_TRUE(grundlage.count(pfad) || pfad == neu || pfad == quelle ||
+                (nachher.Ablage.Art == 'd' && neu.startsWith(pfad + u'/')))
         << "made outside the operation: " << pfad.toStdString();
   const auto vorher = grundlage.find(quelle);
   ASSERT_TRUE(vorher != grundlage.end());
@@ -372,8 +380,12 @@ TEST_F(AblageEigenschaft, JederVorgangBehaeltWasDieAblageHaeltOderScheitertMitEi
   const char arten[] = {'-', 'h', 'p', '-', 'c', 'h', 'l', '-'};
   const unsigned modi[] = {0600, 0640, 0644, 0660, 0664, 0444, 0604, 02664};
   const unsigned besitz[][2] = {{0, 0}, {kNutzer, kNutzer}, {0, kNutzer}, {kNutzer, 0}};
-  const TVorgang vorgaenge[] = {TVorgang::Baum, TVorgang::Typ, TVorgang::Verweise, TVorgang::VerweiseMitIndex,
-                                TVorgang::VerschiebenHier, TVorgang::VerschiebenAnderswohin};
+  const TVorgang vorgaenge[] = {TVorgang::Baum,
+                                TVorgang::Typ,
+                                TVorgang::Verweise,
+                                TVorgang::VerweiseMitIndex,
+                                TVorgang::VerschiebenHier,
+                                TVorgang::VerschiebenAnderswohin};
   QRandomGenerator zufall(44);
   constexpr int kZustaende = 80;
   for (int i = 0; i < kZustaende; ++i) {

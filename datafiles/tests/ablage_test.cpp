@@ -50,9 +50,9 @@ inline void PrintTo(const QByteArray& Text, std::ostream* Aus) { *Aus << '"' << 
 
 using namespace kiro;
 using kiro::test::Ablage;
+using kiro::test::kDatei;
 using kiro::test::Lesen;
 using kiro::test::TAblage;
-using kiro::test::kDatei;
 using kiro::test::TBeobachter;
 using kiro::test::TTmpfs;
 using kiro::test::TVorgang;
@@ -94,8 +94,10 @@ TEST_F(AblageTest, VertauschterOrdnerLeitetKeinSchreibenHinaus) {
                   0);
         ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P(QStringLiteral("Strecken/R"))));
       };
-      Skript(QByteArray("<") + befehl + "><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/>"
-                 "<NeuerName Dateiname=\"Strecken\\N\\y.ls3\"/><BasisPfad/></" + befehl + ">",
+      Skript(QByteArray("<") + befehl +
+                 "><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/>"
+                 "<NeuerName Dateiname=\"Strecken\\N\\y.ls3\"/><BasisPfad/></" +
+                 befehl + ">",
              f.MitIndex);
       const QString zeilen = Ansicht.Zeilen.join(u'\n');
       ASSERT_GE(meldungen, f.Meldung) << zeilen.toStdString();
@@ -207,8 +209,8 @@ TEST_F(AblageTest, NurEineRegulaereDateiWirdErsetzt) {
       EXPECT_EQ(Ablage(pfad).Art, f.Art);
       const QStringList zeilen = Log.Zeilen();
       const QString reason = f.Art == 'd' ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
-      EXPECT_TRUE(zeilen.contains(QStringLiteral("2 Datei \"") + pfad + QStringLiteral("\" konnte nicht gespeichert werden (") +
-                                  reason + u')'))
+      EXPECT_TRUE(zeilen.contains(QStringLiteral("2 Datei \"") + pfad +
+                                  QStringLiteral("\" konnte nicht gespeichert werden (") + reason + u')'))
           << zeilen.join(u'\n').toStdString();
       EXPECT_TRUE(test::Temporaere(pfad).isEmpty());
     }
@@ -264,11 +266,13 @@ TEST_F(AblageTest, DieAenderungEinesAnderenProgrammsBleibt) {
                                      QString::fromStdString(grund)))
               << alles.toStdString();
         } else if (v == TVorgang::Verweise) {
-          EXPECT_TRUE(alles.contains(QStringLiteral("F:") + datei + QStringLiteral(": Verweise nicht umgeschrieben (Schreiben fehlgeschlagen: ") +
+          EXPECT_TRUE(alles.contains(QStringLiteral("F:") + datei +
+                                     QStringLiteral(": Verweise nicht umgeschrieben (Schreiben fehlgeschlagen: ") +
                                      QString::fromStdString(grund) + u')'))
               << alles.toStdString();
         } else {
-          EXPECT_TRUE(alles.contains(QStringLiteral("Datei \"") + datei + QStringLiteral("\" konnte nicht gespeichert werden (") +
+          EXPECT_TRUE(alles.contains(QStringLiteral("Datei \"") + datei +
+                                     QStringLiteral("\" konnte nicht gespeichert werden (") +
                                      QString::fromStdString(grund) + u')'))
               << alles.toStdString();
         }
@@ -334,7 +338,9 @@ bool AlsZweiterLauf() {
   });
   test::TTestdatei datei;
   datei.Wert = QStringLiteral("zweiter");
-  EXPECT_EQ(datei.SpeichernDatei(QFile::decodeName(ordner), QString::fromLocal8Bit(qgetenv("KIRO_ABLAGE_DATEI")), nullptr), S_OK);
+  EXPECT_EQ(
+      datei.SpeichernDatei(QFile::decodeName(ordner), QString::fromLocal8Bit(qgetenv("KIRO_ABLAGE_DATEI")), nullptr),
+      S_OK);
   return true;
 }
 
@@ -352,9 +358,9 @@ TEST_F(AblageTest, ZweiLaeufeInZweiPidNamensraeumenSpeichernBeide) {
     if (Warten) env.insert(QStringLiteral("KIRO_ABLAGE_WARTEN"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral("unshare"), {QStringLiteral("-fp"), QStringLiteral("--mount-proc"),
-                                        QCoreApplication::applicationFilePath(),
-                                        QStringLiteral("--gtest_filter=AblageTest.ZweiLaeufeInZweiPidNamensraeumenSpeichernBeide")});
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-fp"), QStringLiteral("--mount-proc"), QCoreApplication::applicationFilePath(),
+             QStringLiteral("--gtest_filter=AblageTest.ZweiLaeufeInZweiPidNamensraeumenSpeichernBeide")});
     EXPECT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
   };
   const auto geendet = [](QProcess& p) {
@@ -392,8 +398,10 @@ TEST_F(AblageTest, ZweiLaeufeInZweiPidNamensraeumenSpeichernBeide) {
     p.write("weiter\n");
     geendet(p);
   }
-  for (const char* name : {"a.xml", "c.xml"}) EXPECT_TRUE(Lesen(ordner + QString::fromLatin1(name)).contains("Wert=\"erster\"")) << name;
-  for (const char* name : {"b.xml", "d.xml"}) EXPECT_TRUE(Lesen(ordner + QString::fromLatin1(name)).contains("Wert=\"zweiter\"")) << name;
+  for (const char* name : {"a.xml", "c.xml"})
+    EXPECT_TRUE(Lesen(ordner + QString::fromLatin1(name)).contains("Wert=\"erster\"")) << name;
+  for (const char* name : {"b.xml", "d.xml"})
+    EXPECT_TRUE(Lesen(ordner + QString::fromLatin1(name)).contains("Wert=\"zweiter\"")) << name;
   EXPECT_TRUE(test::Temporaere(ordner + QStringLiteral("a.xml")).isEmpty());
 }
 
@@ -428,10 +436,11 @@ TEST_F(AblageTest, NachJedemUmbenennenWirdDerOrdnerGesichert) {
   env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"), QStringLiteral("-o"), spur,
-                                      QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"),
-                                      QCoreApplication::applicationFilePath(),
-                                      QStringLiteral("--gtest_filter=AblageTest.NachJedemUmbenennenWirdDerOrdnerGesichert")});
+  p.start(QStringLiteral("strace"),
+          {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"), QStringLiteral("-o"), spur,
+           QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"),
+           QCoreApplication::applicationFilePath(),
+           QStringLiteral("--gtest_filter=AblageTest.NachJedemUmbenennenWirdDerOrdnerGesichert")});
   if (!p.waitForStarted()) GTEST_SKIP() << "no strace here";
   ASSERT_TRUE(p.waitForFinished(300000));
   const QString ausgabe = QString::fromLocal8Bit(p.readAll());
@@ -440,8 +449,8 @@ TEST_F(AblageTest, NachJedemUmbenennenWirdDerOrdnerGesichert) {
 
   // "renameat(5</a/b>, ".~kiro…", 5</a/b>, "x") = 0" or "rename("/a/b/.~kiro…", "/a/b/x") = 0";
   // then "fsync(6</a/b>) = 0" for the folder of the new name.
-  static const QRegularExpression umbenennen(
-      QStringLiteral("^(\\d+) +rename(?:at2?)?\\((?:.*?, )?(?:(?:\\d+<([^>]*)>|AT_FDCWD), )?\"([^\"]*)\"(?:, RENAME_\\w+)?\\) = 0$"));
+  static const QRegularExpression umbenennen(QStringLiteral(
+      "^(\\d+) +rename(?:at2?)?\\((?:.*?, )?(?:(?:\\d+<([^>]*)>|AT_FDCWD), )?\"([^\"]*)\"(?:, RENAME_\\w+)?\\) = 0$"));
   static const QRegularExpression sichern(QStringLiteral("^(\\d+) +f(?:data)?sync\\(\\d+<([^>]*)>\\) = 0$"));
   const QStringList zeilen = QString::fromLocal8Bit(Lesen(spur)).split(u'\n');
   int umbenannt = 0;
@@ -480,10 +489,12 @@ TEST_F(AblageTest, VerschiebenAufAnderesDateisystemBehaeltLoecherUndNenntDenGrun
   }
   test::AttributSetzen(duenn, "user.kiro", "Wert");
   const QString voll = D(QStringLiteral("Strecken/R/voll.bin"), QByteArray(8 << 20, 'v'));
-  Skript("<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\duenn.bin\"/><NeuerName Dateiname=\"duenn.bin\" inst=\"1\"/>"
-         "</NurVerschieben>\r\n"
-         "<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\voll.bin\"/><NeuerName Dateiname=\"neu\\tief\\voll.bin\" inst=\"1\"/>"
-         "</NurVerschieben>");
+  Skript(
+      "<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\duenn.bin\"/><NeuerName Dateiname=\"duenn.bin\" inst=\"1\"/>"
+      "</NurVerschieben>\r\n"
+      "<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\voll.bin\"/><NeuerName Dateiname=\"neu\\tief\\voll.bin\" "
+      "inst=\"1\"/>"
+      "</NurVerschieben>");
   EXPECT_EQ(Ansicht.Zeilen,
             QStringList({"G:Strecken\\R\\duenn.bin -> duenn.bin", "G:Strecken\\R\\voll.bin -> neu\\tief\\voll.bin",
                          "F:copy failed Strecken\\R\\voll.bin -> neu\\tief\\voll.bin: No space left on device"}));

@@ -49,8 +49,8 @@ inline QString Werkzeug(const QString& Programm, const QStringList& Argumente) {
   QProcess p;
   p.start(Programm, Argumente);
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return QStringLiteral("<") + Programm + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError()) +
-           u'>';
+    return QStringLiteral("<") + Programm + QStringLiteral(" failed: ") +
+           QString::fromLocal8Bit(p.readAllStandardError()) + u'>';
   return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
@@ -98,8 +98,12 @@ inline QString AclEintraege(const QString& Pfad) {
       return w;
     };
     const std::uint32_t art = wert(i, 2), rechte = wert(i + 2, 2), id = wert(i + 4, 4);
-    const char* name = art == 0x01 ? "user:" : art == 0x02 ? "user:" : art == 0x04 ? "group:" : art == 0x08 ? "group:"
-                       : art == 0x10 ? "mask:" : "other:";
+    const char* name = art == 0x01   ? "user:"
+                       : art == 0x02 ? "user:"
+                       : art == 0x04 ? "group:"
+                       : art == 0x08 ? "group:"
+                       : art == 0x10 ? "mask:"
+                                     : "other:";
     eintraege << QString::fromLatin1(name) + (art == 0x02 || art == 0x08 ? QString::number(id) : QString()) + u':' +
                      (rechte & 4 ? u'r' : u'-') + (rechte & 2 ? u'w' : u'-') + (rechte & 1 ? u'x' : u'-');
   }
@@ -122,8 +126,12 @@ inline TAblage Ablage(const QString& Pfad) {
   struct stat st {};
   if (::lstat(QFile::encodeName(Pfad).constData(), &st) != 0) return a;
   a.Da = true;
-  a.Art = S_ISREG(st.st_mode) ? '-' : S_ISFIFO(st.st_mode) ? 'p' : S_ISCHR(st.st_mode) ? 'c' : S_ISLNK(st.st_mode) ? 'l'
-          : S_ISDIR(st.st_mode) ? 'd' : '?';
+  a.Art = S_ISREG(st.st_mode)    ? '-'
+          : S_ISFIFO(st.st_mode) ? 'p'
+          : S_ISCHR(st.st_mode)  ? 'c'
+          : S_ISLNK(st.st_mode)  ? 'l'
+          : S_ISDIR(st.st_mode)  ? 'd'
+                                 : '?';
   a.Modus = st.st_mode & 07777;
   a.Besitzer = st.st_uid;
   a.Gruppe = st.st_gid;
@@ -183,12 +191,18 @@ enum class TVorgang { Baum, Typ, Verweise, VerweiseMitIndex, VerschiebenHier, Ve
 
 inline const char* VorgangName(TVorgang V) {
   switch (V) {
-    case TVorgang::Baum: return "the tree's save";
-    case TVorgang::Typ: return "the typed save";
-    case TVorgang::Verweise: return "the reference update";
-    case TVorgang::VerweiseMitIndex: return "the reference update with the index";
-    case TVorgang::VerschiebenHier: return "a move within one file system";
-    case TVorgang::VerschiebenAnderswohin: return "a move to another file system";
+    case TVorgang::Baum:
+      return "the tree's save";
+    case TVorgang::Typ:
+      return "the typed save";
+    case TVorgang::Verweise:
+      return "the reference update";
+    case TVorgang::VerweiseMitIndex:
+      return "the reference update with the index";
+    case TVorgang::VerschiebenHier:
+      return "a move within one file system";
+    case TVorgang::VerschiebenAnderswohin:
+      return "a move to another file system";
   }
   return "";
 }
@@ -222,11 +236,12 @@ struct TAblageLauf {
   }
 
   void Skript(const QByteArray& Eintraege, bool MitIndex = false) {
-    const QByteArray text = Dokument("<Info DateiTyp=\"VerwaltungsScript\" Version=\"A.2\" MinVersion=\"A.0\"/>",
-                                     (MitIndex ? QByteArray("<VerwaltungsScript IndexNoetig=\"1\">\r\n")
-                                               : QByteArray("<VerwaltungsScript>\r\n")) +
-                                         Eintraege + "\r\n</VerwaltungsScript>");
-    ASSERT_EQ(Lesen(U.Ordner.Schreiben(QStringLiteral("s.script.xml"), text)), text) << "the script file was not written";
+    const QByteArray text = Dokument(
+        "<Info DateiTyp=\"VerwaltungsScript\" Version=\"A.2\" MinVersion=\"A.0\"/>",
+        (MitIndex ? QByteArray("<VerwaltungsScript IndexNoetig=\"1\">\r\n") : QByteArray("<VerwaltungsScript>\r\n")) +
+            Eintraege + "\r\n</VerwaltungsScript>");
+    ASSERT_EQ(Lesen(U.Ordner.Schreiben(QStringLiteral("s.script.xml"), text)), text)
+        << "the script file was not written";
     TScript s;
     ASSERT_EQ(s.LadenDatei(U.Ordner.Pfad(), QStringLiteral("s.script.xml"), nullptr), S_OK);
     s.Abarbeiten(&Ansicht, &Status, false, false, true);
@@ -235,8 +250,8 @@ struct TAblageLauf {
   // The lines of the view that say something failed.
   QStringList Fehlerzeilen() const { return Ansicht.Zeilen.filter(QRegularExpression(QStringLiteral("^F:"))); }
 
-  // Runs one operation on Datei(); Ziel(V), and Ergebnis whether it said it succeeded. NachDemLaden runs between the load and the save of the tree and the
-  // typed file.
+  // Runs one operation on Datei(); Ziel(V), and Ergebnis whether it said it succeeded. NachDemLaden runs between the
+  // load and the save of the tree and the typed file.
   QString Ausfuehren(TVorgang V, const std::function<void()>& NachDemLaden = {}) {
     const QString ordner = P(QStringLiteral("Strecken/R/"));
     const QString name = QStringLiteral("ref.ls3");
@@ -260,19 +275,22 @@ struct TAblageLauf {
       }
       case TVorgang::Verweise:
       case TVorgang::VerweiseMitIndex:
-        Skript("<NeuerLink><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/><NeuerName Dateiname=\"Strecken\\N\\y.ls3\"/>"
-               "<BasisPfad/></NeuerLink>",
-               V == TVorgang::VerweiseMitIndex);
+        Skript(
+            "<NeuerLink><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/><NeuerName Dateiname=\"Strecken\\N\\y.ls3\"/>"
+            "<BasisPfad/></NeuerLink>",
+            V == TVorgang::VerweiseMitIndex);
         Ergebnis = Fehlerzeilen().isEmpty();
         break;
       case TVorgang::VerschiebenHier:
-        Skript("<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\ref.ls3\"/>"
-               "<NeuerName Dateiname=\"Strecken\\Z\\ref.ls3\"/></NurVerschieben>");
+        Skript(
+            "<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\ref.ls3\"/>"
+            "<NeuerName Dateiname=\"Strecken\\Z\\ref.ls3\"/></NurVerschieben>");
         Ergebnis = Fehlerzeilen().isEmpty();
         break;
       case TVorgang::VerschiebenAnderswohin:
-        Skript("<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\ref.ls3\"/>"
-               "<NeuerName Dateiname=\"ref.ls3\" inst=\"1\"/></NurVerschieben>");
+        Skript(
+            "<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\ref.ls3\"/>"
+            "<NeuerName Dateiname=\"ref.ls3\" inst=\"1\"/></NurVerschieben>");
         Ergebnis = Fehlerzeilen().isEmpty();
         break;
     }

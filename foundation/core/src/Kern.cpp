@@ -338,8 +338,10 @@ int MetadatenUebernehmen(int Fd, int Vorbild, const struct stat& St) {
   const TAttributQuelle quelle(Vorbild);
   std::vector<char> namen;
   int fehler = GanzLesen([&](char* p, std::size_t n) { return quelle.Namen(p, n); }, namen);
-  if (fehler == ENOTSUP) namen.clear();
-  else if (fehler != 0) return fehler;
+  if (fehler == ENOTSUP)
+    namen.clear();
+  else if (fehler != 0)
+    return fehler;
   bool acl = false;
   for (std::size_t i = 0; i < namen.size(); i += std::strlen(namen.data() + i) + 1) {
     const char* name = namen.data() + i;

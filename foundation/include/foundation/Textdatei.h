@@ -41,8 +41,8 @@ bool DateiAnhaengen(const QString& Pfad, const QByteArray& Inhalt, QString* Fehl
 // which the caller read the old file, which must still hold; Neu receives the new file's state.
 // False with *Fehler set (the system's reason, or that another program changed the file, or that
 // no regular file stands there); the old file is then unchanged and no temporary is left.
-bool DateiErsetzenIn(int OrdnerFd, const QByteArray& Name, const QByteArray& Inhalt, const TDateiStand* Gelesen = nullptr,
-                     TDateiStand* Neu = nullptr, QString* Fehler = nullptr);
+bool DateiErsetzenIn(int OrdnerFd, const QByteArray& Name, const QByteArray& Inhalt,
+                     const TDateiStand* Gelesen = nullptr, TDateiStand* Neu = nullptr, QString* Fehler = nullptr);
 // The same for the path Pfad, whose folder is opened (not created) and held for the replace.
 bool DateiErsetzen(const QString& Pfad, const QByteArray& Inhalt, QString* Fehler = nullptr);
 
