@@ -17,6 +17,7 @@ packages=(
   at-spi2-core  # the accessibility bus the screen-reader tests read
   dbus-x11  # the session bus Qt starts under a bare xvfb-run, as the demo's test meets it
   subversion
+  acl attr strace  # getfacl/setfacl, extended attributes and the syscall trace the storage tests read
   locales
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64  # windres and ld make the test PE files
 )

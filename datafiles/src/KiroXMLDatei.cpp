@@ -4,6 +4,7 @@
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Einstellungen.h"
 #include "foundation/Formatieren.h"
+#include "foundation/Kern.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
@@ -71,6 +72,7 @@ TKiroXMLKnoten* TKiroXMLDatei::Laden(const std::function<void(const TParserProc&
     ~TFreigabe() { x.reset(); }
   } freigabe{XMLDatei};
   Lesen([this](TParse& p, void* d) { return BaumLesen(p, d); });
+  FGesehen = XMLDatei->Gesehen();
   FAbgeschnitten = XMLDatei->Abgeschnitten();
   FVerlustbehaftet = XMLDatei->Kodierfehler();
   FTextVerworfen = XMLDatei->TextVerworfen() || FDeklarationVerloren;
@@ -153,17 +155,40 @@ bool TKiroXMLDatei::SpeichernDatei(const QString& Pfad, const QString& DateiName
     ordner = Programmverzeichnis + QStringLiteral("_Docu/xml/");
   }
   const QString pfad = name.startsWith(u'/') ? name : ordner + name;
-  auto fehlschlag = [&pfad] {
-    Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {pfad}), 2);
+  FFehlergrund.clear();
+  if (!Schreibbar(pfad)) return false;
+  const QFileInfo info(pfad);
+  // The folder is held from here to the rename: a name looked up again could lead elsewhere.
+  const int ordnerFd = OrdnerOeffnen(QFile::encodeName(info.path()).toStdString(), true);
+  if (ordnerFd < 0) {
+    FFehlergrund = SystemFehlertext(errno);
+    Protokollieren(FFehlergrund, Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {pfad}), 2);
+    return false;
+  }
+  const QString echt = info.canonicalFilePath();
+  const bool gelesen = FGesehen && !echt.isEmpty() && FGesehen->Pfad == echt;
+  const bool ok = Schreiben(ordnerFd, QFile::encodeName(info.fileName()), pfad, gelesen ? &FGesehen->Stand : nullptr);
+  ::close(ordnerFd);
+  return ok;
+}
+
+bool TKiroXMLDatei::SpeichernIn(int OrdnerFd, const QByteArray& Name, const QString& Anzeige,
+                                const TDateiStand* Gelesen) {
+  FFehlergrund.clear();
+  return Schreibbar(Anzeige) && Schreiben(OrdnerFd, Name, Anzeige, Gelesen);
+}
+
+bool TKiroXMLDatei::Schreibbar(const QString& Anzeige) {
+  auto fehlschlag = [&Anzeige] {
+    Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {Anzeige}), 2);
     return false;
   };
-
   // Only the first top-level element could be written, and a foreign root is no data file of
   // ours: rewriting either would drop or mangle content. The same holds for a tree that lacks
   // the part of its file the reader could not get to.
   const auto& oben = pBasisKnoten->Unterknoten;
   if (oben.size() != 1 || oben.front()->Name != u"Kiro") {
-    Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.NichtKiro")), {pfad}), 2);
+    Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.NichtKiro")), {Anzeige}), 2);
     return fehlschlag();
   }
   // A file read with undecodable bytes would be written back with U+FFFD in their place.
@@ -172,24 +197,30 @@ bool TKiroXMLDatei::SpeichernDatei(const QString& Pfad, const QString& DateiName
   if (FTextVerworfen) {
     Protokollieren(QString(),
                    Formatieren(QStringLiteral("Datei \"%s\" enthält Text außerhalb der Attribute, bleibt unverändert"),
-                               {pfad}),
+                               {Anzeige}),
                    2);
     return fehlschlag();
   }
+  return true;
+}
 
-  const QString ordnerTeil = QFileInfo(pfad).path();
-  if (!QFileInfo::exists(ordnerTeil)) VerzeichnisAnlegen(ordnerTeil);
-
+bool TKiroXMLDatei::Schreiben(int OrdnerFd, const QByteArray& Name, const QString& Anzeige,
+                              const TDateiStand* Gelesen) {
+  bool ok = false;
   try {
     QByteArray inhalt("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     const std::size_t k = KommentareAusgeben(*pBasisKnoten, 0, 0, inhalt);
-    KnotenAusgeben(*oben.front(), inhalt);
+    KnotenAusgeben(*pBasisKnoten->Unterknoten.front(), inhalt);
     KommentareAusgeben(*pBasisKnoten, k, 1, inhalt);
-    if (!DateiErsetzen(pfad, inhalt)) return fehlschlag();
+    TDateiStand neu;
+    ok = DateiErsetzenIn(OrdnerFd, Name, inhalt, Gelesen, &neu, &FFehlergrund);
+    // The next save over it checks against what this one wrote.
+    if (ok) FGesehen = TGeseheneDatei{QFileInfo(Anzeige).canonicalFilePath(), neu};
   } catch (...) {
-    return fehlschlag();
+    ok = false;
   }
-  return true;
+  if (!ok) Protokollieren(FFehlergrund, Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {Anzeige}), 2);
+  return ok;
 }
 
 void TKiroXMLDatei::Schreibe(TKiroXMLKnoten& Knoten, const QString& Kennung, const QString& Wert) {

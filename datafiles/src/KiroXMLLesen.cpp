@@ -550,6 +550,7 @@ void TKiroXML::LadenBeginnen() {
   FKodierfehler = false;
   FTextVerworfen = false;
   FGeleseneDatei.clear();
+  FGesehen.reset();
   FTiefe = 0;
   FEbenenName.clear();
   FEbeneOffen = false;
@@ -602,6 +603,7 @@ bool TKiroXML::LadenDatei(const QString& Pfad, const QString& DateiName, TInfo& 
     }
     ::fcntl(leser->fd, F_SETFL, ::fcntl(leser->fd, F_GETFL) & ~O_NONBLOCK);
     FGeleseneDatei = QFileInfo(pfad).canonicalFilePath();
+    FGesehen = TGeseheneDatei{FGeleseneDatei, TDateiStand::Aus(st)};
   }
   DokumentLesen(std::move(leser), ParserProc, pDaten, DateiName);
   return true;
@@ -621,6 +623,7 @@ bool TKiroXML::LadenOffen(int Fd, const QString& DateiName, const TParserProc& P
     Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiLaden")), {DateiName}), 2);
     return false;
   }
+  FGesehen = TGeseheneDatei{QString(), TDateiStand::Aus(st)};
   DokumentLesen(std::move(leser), ParserProc, pDaten, DateiName);
   return true;
 }

@@ -185,6 +185,7 @@ HRESULT TKiroXMLObjekt::LadenDatei(const QString& Pfad, const QString& DateiName
   if (aeussererLadevorgang) {
     FSeitendateiGelesen = false;
     FUngeleseneSeitendatei.clear();
+    FSeiteGesehen.reset();
   }
 
   const bool gefunden =
@@ -197,6 +198,8 @@ HRESULT TKiroXMLObjekt::LadenDatei(const QString& Pfad, const QString& DateiName
   if (aeussererLadevorgang)
     FVerlustDatei = gefunden && (XMLDatei->Kodierfehler() || XMLDatei->Abgeschnitten()) ? XMLDatei->GeleseneDatei()
                                                                                           : QString();
+  // What another program changes in the file from now on is not overwritten by a save.
+  if (aeussererLadevorgang) FDateiGesehen = gefunden ? XMLDatei->Gesehen() : std::nullopt;
   FGeaendert = false;
   return gefunden ? S_OK : E_FAIL;
 }
@@ -434,7 +437,10 @@ void TKiroXMLObjekt::AufwandZusammenfuehren() {
   TExpensedatei seite;
   if (seite.LadenDatei(intern::AbsoluterDatenordner(), name, nullptr) != S_OK || !seite.GanzGelesen()) return;
   intern::AufwandUebernehmen(FDateiInfo, seite.FDateiInfo, false);
-  if (eigene) FSeitendateiGelesen = true;
+  if (eigene) {
+    FSeitendateiGelesen = true;
+    FSeiteGesehen = seite.FDateiGesehen;
+  }
 }
 
 // --- authors ---

@@ -61,9 +61,12 @@ HRESULT TKiroXMLObjekt::SpeichernDatei(const QString& Pfad, const QString& Datei
   }
 
   XMLDatei->Geschuetzt = FVerlustDatei;
+  XMLDatei->Gelesen = FDateiGesehen;
   const bool geschrieben =
       XMLDatei->SpeichernDatei(Pfad, FDateiInfo.Dateiname, Schreiber(&TKiroXMLObjekt::DateiSchreiben), pDaten);
   FSpeichergrund = XMLDatei->Fehlergrund();
+  // The next save checks against what this one wrote.
+  if (geschrieben && !doku) FDateiGesehen = XMLDatei->Gesehen();
   XMLDatei.reset();
   // The side file follows only a data file that was written, so a failed save leaves the old
   // file together with its old side file.
@@ -177,6 +180,7 @@ bool TKiroXMLObjekt::SeitendateiPflegen() {
     TExpensedatei alt;
     const bool gelesen =
         alt.LadenDatei(intern::AbsoluterDatenordner(), FUngeleseneSeitendatei, nullptr) == S_OK && alt.GanzGelesen();
+    if (gelesen) FSeiteGesehen = alt.FDateiGesehen;
     if (!gelesen && FUngeleseneSeitendatei == name) {
       Protokollieren(QString(),
                      Formatieren(QStringLiteral("Aufwandsdatei \"%s\" nicht vollständig gelesen, bleibt unverändert"),
@@ -195,7 +199,10 @@ bool TKiroXMLObjekt::SeitendateiPflegen() {
   if (aufwand) {
     TExpensedatei seite;
     seite.FDateiInfo = kopf;
+    // The side file as it was read, at the load or just above: another program's change stays.
+    seite.FDateiGesehen = FSeiteGesehen;
     ok = seite.SpeichernDatei(Datenverzeichnis, name, nullptr) == S_OK;
+    if (ok) FSeiteGesehen = seite.FDateiGesehen;
     if (!ok)
       Protokollieren(seite.FSpeichergrund,
                      Formatieren(QStringLiteral("Aufwandsdatei \"%s\" nicht geschrieben, die Aufwandswerte sind nicht gespeichert"),

@@ -5,6 +5,7 @@
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Einstellungen.h"
 #include "foundation/Formatieren.h"
+#include "foundation/Kern.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
@@ -14,6 +15,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -27,6 +29,8 @@
 #include <memory>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 namespace kiro {
 
@@ -102,24 +106,25 @@ bool TKiroXML::SpeichernDatei(const QString& Pfad, const QString& DateiName, con
     Protokollieren(QString(), ordner + name, 0);
   }
   const QString pfad = name.startsWith(u'/') ? name : ordner + name;
-  const QString ordnerTeil = QFileInfo(pfad).path();
-  if (!QFileInfo::exists(ordnerTeil)) VerzeichnisAnlegen(ordnerTeil);
-
+  const QFileInfo info(pfad);
   const QString relativ = QDir(Datenverzeichnis.isEmpty() ? QStringLiteral(".") : Datenverzeichnis).relativeFilePath(
-      QFileInfo(pfad).absoluteFilePath());
+      info.absoluteFilePath());
   if (relativ.size() > 170)
     Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiZuLang")), {relativ, 170}), 2);
   Protokollieren(QString(), Formatieren(QStringLiteral("Saving %s"), {pfad}), 5);
-  if (!Geschuetzt.isEmpty() && QFileInfo(pfad).canonicalFilePath() == Geschuetzt) {
+  if (!Geschuetzt.isEmpty() && info.canonicalFilePath() == Geschuetzt) {
     Protokollieren(QStringLiteral("beim Laden nicht verlustfrei gelesen"),
                    Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {pfad}), 2);
     return false;
   }
 
   bool ok = false;
+  // The folder is held from here to the rename: a name looked up again could lead elsewhere.
+  const int ordnerFd = OrdnerOeffnen(QFile::encodeName(info.path()).toStdString(), true);
+  if (ordnerFd < 0) FFehlergrund = SystemFehlertext(errno);
   try {
     // The document is complete before the file is touched; the one replace routine of every
-    // save writes it beside the old file and renames it over it, keeping the old file's mode.
+    // save writes it beside the old file and renames it over it.
     StreamWriter = std::make_unique<TSchreiber>();
     StreamWriter->Inhalt = QByteArrayLiteral("\xEF\xBB\xBF");
     Ausgeben(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?"));
@@ -127,12 +132,18 @@ bool TKiroXML::SpeichernDatei(const QString& Pfad, const QString& DateiName, con
     Ausgeben(QStringLiteral(">\r\n"));
     const QByteArray inhalt = std::move(StreamWriter->Inhalt);
     StreamWriter.reset();
-    ok = DateiErsetzen(pfad, inhalt, &FFehlergrund);
+    const QString echt = info.canonicalFilePath();
+    const TDateiStand* gelesen = Gelesen && !echt.isEmpty() && Gelesen->Pfad == echt ? &Gelesen->Stand : nullptr;
+    TDateiStand neu;
+    ok = ordnerFd >= 0 &&
+         DateiErsetzenIn(ordnerFd, QFile::encodeName(info.fileName()), inhalt, gelesen, &neu, &FFehlergrund);
+    if (ok) FGesehen = TGeseheneDatei{QFileInfo(pfad).canonicalFilePath(), neu};
   } catch (...) {
     ok = false;
     StreamWriter.reset();
   }
-  if (!ok) Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {pfad}), 2);
+  if (ordnerFd >= 0) ::close(ordnerFd);
+  if (!ok) Protokollieren(FFehlergrund, Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {pfad}), 2);
   return ok;
 }
 

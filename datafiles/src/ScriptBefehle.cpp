@@ -97,46 +97,72 @@ TProgrammErgebnis Svn(const QString& Verzeichnis, const QStringList& Parameter, 
 // The client failed: the runner has logged its words; the user is told once per failure.
 void SvnFehlerZeigen() { MeldungZeigen(QStringLiteral("SVN-Fehler"), TMsgDlgType::mtWarning, mbOK, 0); }
 
-// Copies Quelle to a fresh name beside Ziel, syncs it and renames it over Ziel: a failure leaves
-// Ziel as it was, and nothing is written through a link planted at either name.
-bool KopierenUndErsetzen(const QString& Quelle, const QString& Ziel) {
-  const int ein = ::open(Nativ(Quelle).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (ein < 0) return false;
+// Copies Quelle to a new file that takes Ziel's place in one step, through the one replace
+// routine, as "mv" copies across file systems: the bytes with their holes, the mode, owner,
+// group, ACL, extended attributes and modification time. Only a regular file is copied, and it
+// is opened without blocking, so that a FIFO cannot hold the run. Just before the rename the
+// source must still be the file that was copied, or another program's change would go with it.
+// Then the source goes, through the folder held from the start: a folder swapped for a link
+// meanwhile leads to nothing that is removed. 0, or the reason; Ziel is then as it was.
+// QuelleEntfernt tells whether the source went.
+int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel, bool& QuelleEntfernt) {
+  QuelleEntfernt = false;
+  const QFileInfo von(Quelle), nach(Ziel);
+  const int quellOrdner = OrdnerOeffnen(Nativ(von.path()).toStdString(), false);
+  if (quellOrdner < 0) return errno;
+  const QByteArray quellName = Nativ(von.fileName());
+  const int ein =
+      ::openat(quellOrdner, quellName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fehler = ein >= 0 ? 0 : errno == ELOOP ? kKeineRegulaereDatei : errno;
   struct stat st{};
-  if (::fstat(ein, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(ein);
-    return false;
+  if (fehler == 0 && ::fstat(ein, &st) != 0) fehler = errno;
+  if (fehler == 0 && !S_ISREG(st.st_mode)) fehler = S_ISDIR(st.st_mode) ? EISDIR : kKeineRegulaereDatei;
+  // The source as it was copied, still at its name.
+  const auto unveraendert = [&] {
+    struct stat jetzt{};
+    return ::fstatat(quellOrdner, quellName.constData(), &jetzt, AT_SYMLINK_NOFOLLOW) == 0 &&
+           TDateiStand::Aus(jetzt) == TDateiStand::Aus(st);
+  };
+  const int zielOrdner = fehler == 0 ? OrdnerOeffnen(Nativ(nach.path()).toStdString(), false) : -1;
+  if (fehler == 0 && zielOrdner < 0) fehler = errno;
+  {
+    TErsetzung ersetzung;
+    if (fehler == 0) fehler = ersetzung.Beginnen(zielOrdner, Nativ(nach.fileName()).toStdString(), ein);
+    if (fehler == 0) fehler = InhaltKopieren(ein, ersetzung.Fd());
+    const timespec zeiten[2] = {st.st_atim, st.st_mtim};
+    if (fehler == 0 && ::futimens(ersetzung.Fd(), zeiten) != 0) fehler = errno;
+    if (fehler == 0) fehler = ersetzung.Abschliessen(nullptr, [&] { return unveraendert() ? 0 : kAnderswoGeaendert; });
   }
-  std::string temp;
-  const int aus = FrischeTempdatei(Nativ(Ziel).toStdString(), st.st_mode & 07777, temp);
-  if (aus < 0) {
-    ::close(ein);
-    return false;
+  QuelleEntfernt = fehler == 0 && unveraendert() && ::unlinkat(quellOrdner, quellName.constData(), 0) == 0;
+  if (zielOrdner >= 0) ::close(zielOrdner);
+  if (ein >= 0) ::close(ein);
+  ::close(quellOrdner);
+  return fehler;
+}
+
+// The folders a move makes for its new place. A move that fails removes them again (each one
+// that is still empty), so that it leaves everything as it was.
+class TNeueOrdner {
+ public:
+  explicit TNeueOrdner(const QString& Ordner) {
+    for (QString o = OhneTrenner(Ordner); !o.isEmpty() && !Status(o); o = QFileInfo(o).path()) FOrdner << o;
+    VerzeichnisAnlegen(Ordner, true);
   }
-  bool ok = BesitzUebernehmen(aus, st);
-  char puffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(ein, puffer, sizeof puffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (!AllesSchreiben(aus, puffer, std::size_t(n))) {
-      ok = false;
-      break;
-    }
+  void Entfernen() {
+    for (const QString& o : std::as_const(FOrdner)) ::rmdir(Nativ(o).constData());
+    FOrdner.clear();
   }
-  ::close(ein);
-  // As "mv" does: the file keeps its modification time (its mode came with the creation).
-  const timespec zeiten[2] = {st.st_atim, st.st_mtim};
-  if (ok && ::futimens(aus, zeiten) != 0) ok = false;
-  if (::fsync(aus) != 0) ok = false;
-  if (::close(aus) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), Nativ(Ziel).constData()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+
+ private:
+  QStringList FOrdner;  // the deepest first
+};
+
+// Syncs the folder, so that a rename in it survives a power loss.
+void OrdnerSichern(const QString& Ordner) {
+  const int fd = OrdnerOeffnen(Nativ(Ordner).toStdString(), false);
+  if (fd < 0) return;
+  OrdnerSynchronisieren(fd);
+  ::close(fd);
 }
 
 // Whether Basis + the rest of Pfad stays below Basis when every link on the way is followed: the
@@ -231,7 +257,7 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   if (!alt || !neu) return false;
 
   const QString ordner = QFileInfo(*neu).path();
-  VerzeichnisAnlegen(ordner, true);
+  TNeueOrdner neueOrdner(ordner);
 
   // Onto itself (the checked join finds the existing file in any letter case): nothing to do,
   // and a copy would empty the file it reads.
@@ -248,8 +274,11 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   // A run ended after the move: the file is at its new place, and a run again goes on from there.
   if (!stAlt && stNeu && S_ISREG(stNeu->st_mode)) return true;
 
-  auto kopieFehlgeschlagen = [&] {
-    Zeile(UpdInfo, QStringLiteral("copy failed ") + AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname,
+  auto kopieFehlgeschlagen = [&](int Fehler = 0) {
+    neueOrdner.Entfernen();
+    Zeile(UpdInfo,
+          QStringLiteral("copy failed ") + AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname +
+              (Fehler != 0 ? QStringLiteral(": ") + SystemFehlertext(Fehler) : QString()),
           TZeilenFarbe::Fehler);
     return false;
   };
@@ -283,11 +312,18 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   }
 
   if (!stAlt || S_ISDIR(stAlt->st_mode)) return kopieFehlgeschlagen();
-  // One file system: one rename, which replaces the target in one step.
-  if (std::rename(Nativ(*alt).constData(), Nativ(*neu).constData()) == 0) return true;
-  if (errno != EXDEV || !KopierenUndErsetzen(*alt, *neu)) return kopieFehlgeschlagen();
-  // The file is at its new place; a source that cannot be removed is said by its own line.
-  DateiLoeschen(*alt, UpdInfo, false, false);
+  // One file system: one rename, which replaces the target in one step; both folders are synced,
+  // so that a power loss cannot undo it.
+  if (std::rename(Nativ(*alt).constData(), Nativ(*neu).constData()) == 0) {
+    OrdnerSichern(ordner);
+    OrdnerSichern(QFileInfo(*alt).path());
+    return true;
+  }
+  if (errno != EXDEV) return kopieFehlgeschlagen(errno);
+  bool entfernt = false;
+  if (const int fehler = KopierenUndErsetzen(*alt, *neu, entfernt)) return kopieFehlgeschlagen(fehler);
+  // The file is at its new place; a source that could not be removed is said by its own line.
+  if (!entfernt) Zeile(UpdInfo, QStringLiteral("delete failed ") + *alt, TZeilenFarbe::Fehler);
   return true;
 }
 

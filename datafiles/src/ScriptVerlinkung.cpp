@@ -158,6 +158,26 @@ TBlick Ansehen(const QByteArray& Pfad, const QList<QByteArray>& Muster, int& Feh
   return fertig(TBlick::Ueberspringen);
 }
 
+// The folder of a file the index names, reached from the data folder it lies in (the official
+// one, or the own one where a move of this run put it) one level at a time without following a
+// link, as the index itself never follows one: a folder swapped for a link since the index was
+// built leads nowhere else. -1 when it cannot be reached so, or lies in neither.
+int IndexOrdnerOeffnen(const QString& Ordner) {
+  for (QString wurzel : {DatenverzeichnisOffiziell, Datenverzeichnis}) {
+    while (wurzel.size() > 1 && wurzel.endsWith(u'/')) wurzel.chop(1);
+    if (wurzel.isEmpty() || !(Ordner == wurzel || Ordner.startsWith(wurzel + u'/'))) continue;
+    const int start = ::open(QFile::encodeName(wurzel).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) return -1;
+    // ElternOeffnen opens the folders above the last part.
+    const QStringList teile = Ordner.mid(wurzel.size()).split(u'/', Qt::SkipEmptyParts) << QString();
+    const int fd = ElternOeffnen(start, teile);
+    if (fd != start) ::close(start);
+    return fd;
+  }
+  errno = ENOENT;
+  return -1;
+}
+
 // Whether a file named by the bare Name lies in Ordner (any letter case, as Windows finds it).
 bool LiegtDaneben(const QString& Ordner, const QString& Name) {
   const std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(Ordner, Name);
@@ -184,9 +204,12 @@ void NichtUmgeschriebenMelden(IProtokollAnsicht* UpdInfo, const QString& Pfad, c
   else if (oben.size() != 1 || oben.front()->Name != u"Kiro")
     NichtUmgeschriebenMelden(UpdInfo, Pfad, QStringLiteral("keine Datei des Produkts"),
                              QStringLiteral("no data file of the product"));
-  else
+  else if (Baum.Fehlergrund().isEmpty())
     NichtUmgeschriebenMelden(UpdInfo, Pfad, QStringLiteral("Schreiben fehlgeschlagen"),
                              QStringLiteral("could not be written"));
+  else
+    NichtUmgeschriebenMelden(UpdInfo, Pfad, QStringLiteral("Schreiben fehlgeschlagen: ") + Baum.Fehlergrund(),
+                             QStringLiteral("could not be written: ") + Baum.Fehlergrund());
 }
 
 void NichtLesbarMelden(IProtokollAnsicht* UpdInfo, const QString& Pfad) {
@@ -209,32 +232,6 @@ QString OrdnerAlsText(int Fd, const QByteArray& Ordner) {
   const QString ordner = QFile::decodeName(Ordner);
   if (QFile::encodeName(ordner) == Ordner && !ordner.contains(u'\\')) return ordner + u'/';
   return QStringLiteral("/proc/self/fd/") + QString::number(Fd) + u'/';
-}
-
-// A path the text routines can take for the entry Name of the open folder Fd whose path is
-// Ordner: that path where its bytes survive as text, else through the folder's handle, which
-// holds whatever bytes the folder's path has. Empty when the name's bytes do not survive as
-// text, or hold a backslash, which the tree's writer takes for a separator.
-QString AlsText(int Fd, const QByteArray& Ordner, const QByteArray& Name) {
-  const QString name = QFile::decodeName(Name);
-  if (QFile::encodeName(name) != Name || name.contains(u'\\')) return {};
-  return OrdnerAlsText(Fd, Ordner) + name;
-}
-
-// Saves the tree over the entry Name of the folder Fd. A name that no text holds is written
-// through a second name of the same file (a hard link), which then takes the entry's place.
-bool BaumSpeichern(TKiroXMLDatei& Baum, int Fd, const QByteArray& Ordner, const QByteArray& Name) {
-  const QString pfad = AlsText(Fd, Ordner, Name);
-  if (!pfad.isEmpty()) return Baum.SpeichernDatei(QString(), pfad);
-  // A temporary name of ours, so that what a killed run leaves is removed by a later one.
-  const QByteArray zweit = QByteArray::fromStdString(TempdateiName());
-  if (::linkat(Fd, Name.constData(), Fd, zweit.constData(), 0) != 0) return false;
-  bool ok = Baum.SpeichernDatei(QString(), AlsText(Fd, Ordner, zweit));
-  // Written anew, the second name holds the new file; written in place, both names hold it and
-  // the rename does nothing.
-  if (ok && ::renameat(Fd, zweit.constData(), Fd, Name.constData()) != 0) ok = false;
-  ::unlinkat(Fd, zweit.constData(), 0);
-  return ok;
 }
 
 }  // namespace
@@ -360,7 +357,7 @@ bool TScriptVerlinkungBasis::DateitypPasst(const QString& Pfad) const {
 void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, const QString& Pfad) {
   const QFileInfo info(Pfad.startsWith(u'/') ? Pfad : QFileInfo(Pfad).absoluteFilePath());
   const QByteArray ordner = QFile::encodeName(info.path());
-  const int fd = ::open(ordner.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = IndexOrdnerOeffnen(QFileInfo(Pfad).path());
   if (fd < 0) {
     if (BekannterDateityp(Pfad, true) && (FilterDateitypen.isEmpty() || DateitypPasst(Pfad)))
       NichtLesbarMelden(Lauf.UpdInfo, Pfad);
@@ -416,7 +413,9 @@ void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByt
     if (baum.Verlustbehaftet() || baum.Abgeschnitten()) NichtUmgeschriebenMelden(Lauf.UpdInfo, pfad, baum);
     return;
   }
-  if (!(EingebundeneDateien ? baum.SpeichernDatei(QString(), pfad) : BaumSpeichern(baum, OrdnerFd, Ordner, Name)))
+  // Written in the folder the walk holds, over the entry it read: a folder swapped for a link
+  // meanwhile leads nowhere else, and a change another program made since the read stays.
+  if (!baum.SpeichernIn(OrdnerFd, Name, pfad, baum.Gesehen() ? &baum.Gesehen()->Stand : nullptr))
     NichtUmgeschriebenMelden(Lauf.UpdInfo, pfad, baum);
   else if (Lauf.UpdInfo)
     Lauf.UpdInfo->Eintrag(Formatieren(QStringLiteral("%dx: %s"), {Lauf.Anzahl, pfad}));

@@ -1,5 +1,6 @@
 #include "components/Anzeigen.h"
 #include "datafiles/IndexListe.h"
+#include "support/FarbAnsicht.h"
 #include "testsupport/Protokollfaenger.h"
 
 #include "datafiles/Abbruch.h"
@@ -32,13 +33,9 @@
 using namespace kiro;
 using TLog = kiro::test::TProtokollFaenger;
 using kiro::test::TempOrdner;
+using TStatus = kiro::test::TStatusAnzeige;
 
 namespace {
-
-struct TStatus : IStatusAnzeige {
-  QStringList Texte;
-  void SimpleTextSetzen(const QString& Text) override { Texte << Text; }
-};
 
 QByteArray Verweise(std::initializer_list<const char*> Namen) {
   QByteArray info = "<Kiro>\r\n<Info Version=\"A.2\">\r\n";

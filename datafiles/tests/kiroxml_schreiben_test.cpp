@@ -167,7 +167,7 @@ TEST(KiroXMLSchreiben, UmbenennenScheitertAmOrdnerGleichenNamens) {
   EXPECT_FALSE(Beispiel(x, ordner.Pfad(), QStringLiteral("o.xml")));
   EXPECT_TRUE(QFileInfo(ordner / QStringLiteral("o.xml")).isDir());
   EXPECT_EQ(log.Zeilen().last(),
-            QStringLiteral("2 Datei \"") + ordner.Pfad() + QStringLiteral("o.xml\" konnte nicht gespeichert werden"));
+            QStringLiteral("2 Datei \"") + ordner.Pfad() + QStringLiteral("o.xml\" konnte nicht gespeichert werden (Is a directory)"));
 }
 
 TEST(KiroXMLSchreiben, VolleFestplatteIstEinFehlschlag) {

@@ -235,7 +235,10 @@ TEST(KiroXMLDatei, MisslungenesSpeichernLaesstDieAlteDatei) {
   TKiroXMLDatei d;
   d.LadenDatei(QString(), ziel);
   d.Basisknoten()->Unterknoten[0]->Unterknoten[0]->Attribute[0].Wert = QStringLiteral("neu");
-  const QString meldung = QStringLiteral("2 Datei \"") + ziel + QStringLiteral("\" konnte nicht gespeichert werden");
+  // The line names the file and the system's reason.
+  const auto meldung = [&](const char* Grund) {
+    return QStringLiteral("2 Datei \"") + ziel + QStringLiteral("\" konnte nicht gespeichert werden (") + QString::fromLatin1(Grund) + u')';
+  };
   {
     // The saving user may not write the folder: the temporary file cannot be created.
     ASSERT_EQ(::chmod(QFile::encodeName(ordner.Pfad()).constData(), 0555), 0);
@@ -245,7 +248,7 @@ TEST(KiroXMLDatei, MisslungenesSpeichernLaesstDieAlteDatei) {
       EXPECT_FALSE(d.SpeichernDatei(QString(), ziel));
     }
     ASSERT_EQ(::chmod(QFile::encodeName(ordner.Pfad()).constData(), 0755), 0);
-    EXPECT_EQ(log.Zeilen(), QStringList{meldung});
+    EXPECT_EQ(log.Zeilen(), QStringList{meldung("Permission denied")});
     EXPECT_EQ(Lesen(ziel), QByteArray("<Kiro><Info a=\"alt\"/></Kiro>"));
   }
   {
@@ -261,7 +264,7 @@ TEST(KiroXMLDatei, MisslungenesSpeichernLaesstDieAlteDatei) {
     ::setrlimit(RLIMIT_FSIZE, &alt);
     std::signal(SIGXFSZ, altesSignal);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(log.Zeilen(), QStringList{meldung});
+    EXPECT_EQ(log.Zeilen(), QStringList{meldung("File too large")});
     EXPECT_EQ(Lesen(ziel), QByteArray("<Kiro><Info a=\"alt\"/></Kiro>"));
     EXPECT_TRUE(kiro::test::Temporaere(ziel).isEmpty());
   }
@@ -276,7 +279,10 @@ TEST(KiroXMLDatei, MisslungenesSpeichernLaesstDieAlteDatei) {
     EXPECT_TRUE(Lesen(ziel).contains("<Info a=\"neu\"/>"));
     EXPECT_TRUE(QFileInfo(ziel + u'~').isSymLink()) << "someone's entry is not removed";
     ASSERT_TRUE(QFile::remove(ziel + u'~'));
+    // Another program writes the file: the tree takes its text anew before it saves again.
     ordner.Schreiben(QStringLiteral("alt.xml"), "<Kiro><Info a=\"alt\"/></Kiro>");
+    d.LadenDatei(QString(), ziel);
+    d.Basisknoten()->Unterknoten[0]->Unterknoten[0]->Attribute[0].Wert = QStringLiteral("neu");
   }
   {
     // The target is a folder that holds something: the rename fails.

@@ -262,7 +262,8 @@ TEST(KiroXMLObjektSpeichern, FehlschlagBehaeltAlteDateienUndDasGeaendertKennzeic
   EXPECT_EQ(kiro::test::Lesen(seite), QByteArray("ALTE SEITE"));
   EXPECT_TRUE(d.Geaendert());
   EXPECT_TRUE(teil->Geaendert());
-  EXPECT_EQ(log.Zeilen().last(), QStringLiteral("2 Datei \"") + ziel + QStringLiteral("\" konnte nicht gespeichert werden"));
+  EXPECT_EQ(log.Zeilen().last(),
+            QStringLiteral("2 Datei \"") + ziel + QStringLiteral("\" konnte nicht gespeichert werden (Permission denied)"));
 
   // A content writer that throws fails the save the same way.
   d.WurfBeimSchreiben = true;
@@ -277,7 +278,7 @@ TEST(KiroXMLObjektSpeichern, FehlschlagBehaeltAlteDateienUndDasGeaendertKennzeic
   EXPECT_FALSE(QFileInfo::exists(seite));
 }
 
-// The effort values reach no disk: the save says so, the object stays modified, and one line
+// The effort values reach no disk: the save says so, the object stays modified, and a line
 // names the side file with the system's reason. Once the obstacle is gone, the same object
 // saves what the user entered.
 TEST(KiroXMLObjektSpeichern, AufwandswerteOhneSeitendateiGeltenNichtAlsGespeichert) {
@@ -358,7 +359,8 @@ TEST(KiroXMLObjektSpeichern, AufwandswerteOhneSeitendateiGeltenNichtAlsGespeiche
     }
     EXPECT_TRUE(d.Geaendert());
     const QStringList zeilen = log.Zeilen();
-    EXPECT_EQ(zeilen.filter(seite).filter(QStringLiteral("(") + SystemFehlertext(f.Grund) + u')').size(), 1)
+    // The side file's own save line names the reason too, where the write failed.
+    EXPECT_FALSE(zeilen.filter(seite).filter(QStringLiteral("(") + SystemFehlertext(f.Grund) + u')').isEmpty())
         << zeilen.join(u'\n').toStdString();
 
     // The obstacle goes; the object still holds what the user entered and saves it.

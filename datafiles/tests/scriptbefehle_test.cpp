@@ -168,9 +168,8 @@ TEST_F(ScriptBefehle, MoveCases) {
     }
     EXPECT_EQ(QFileInfo::exists(Daten(f.Alt)), f.QuelleBleibt);
   }
-  // The missing source created the target folder and nothing in it.
-  EXPECT_TRUE(QDir(Daten("neu")).isEmpty());
-  EXPECT_TRUE(QFileInfo(Daten("neu")).isDir());
+  // The failed move leaves no folder it made for its new place.
+  EXPECT_FALSE(QFileInfo::exists(Daten("neu")));
   EXPECT_TRUE(Log.Zeilen().isEmpty());
 }
 
@@ -358,7 +357,8 @@ TEST_F(ScriptBefehleTmpfs, MoveAcrossFileSystemsCopiesThenDeletesAndAFailedCopyK
   const QByteArray gross(256 * 1024, 'g');
   U.Daten("gross.bin", gross);
   EXPECT_FALSE(Verschieben("gross.bin", "ziel\\a.txt", false, Datenverzeichnis_Code, Programmverzeichnis_Code));
-  EXPECT_EQ(Ansicht.Zeilen, QStringList({"G:gross.bin -> ziel\\a.txt", "F:copy failed gross.bin -> ziel\\a.txt"}));
+  EXPECT_EQ(Ansicht.Zeilen,
+            QStringList({"G:gross.bin -> ziel\\a.txt", "F:copy failed gross.bin -> ziel\\a.txt: No space left on device"}));
   EXPECT_EQ(Lesen(Daten("gross.bin")), gross);
   EXPECT_EQ(Lesen(Programmverzeichnis + "ziel/a.txt"), "A");
   EXPECT_EQ(QDir(Programmverzeichnis + "ziel").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

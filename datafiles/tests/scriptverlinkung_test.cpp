@@ -66,17 +66,9 @@ using kiro::test::RohSchreiben;
 using kiro::test::TOrdnerUmgebung;
 using kiro::test::TFarbAnsicht;
 using kiro::test::TProtokollFaenger;
+using TStatus = kiro::test::TStatusAnzeige;
 
 namespace {
-
-struct TStatus : IStatusAnzeige {
-  QStringList Texte;
-  std::function<void()> BeiText;
-  void SimpleTextSetzen(const QString& Text) override {
-    Texte << Text;
-    if (BeiText) BeiText();
-  }
-};
 
 // A data file whose header names the first file and whose content names the rest.
 QByteArray Verweise(std::initializer_list<const char*> Namen) {
@@ -692,8 +684,8 @@ TEST_F(ScriptVerlinkung, NichtSchreibbarerOrdnerStehtInDerAnsicht) {
       ASSERT_EQ(z.size(), 2) << z.join(u'\n').toStdString();
       EXPECT_TRUE(z[1].startsWith(QStringLiteral("F:"))) << z[1].toStdString();
       EXPECT_TRUE(z[1].endsWith(QStringLiteral("fest.ls3") +
-                                (*ordner == 'D' ? QStringLiteral(": Verweise nicht umgeschrieben (Schreiben fehlgeschlagen)")
-                                                : QStringLiteral(": references not rewritten (could not be written)"))))
+                                (*ordner == 'D' ? QStringLiteral(": Verweise nicht umgeschrieben (Schreiben fehlgeschlagen: Permission denied)")
+                                                : QStringLiteral(": references not rewritten (could not be written: Permission denied)"))))
           << z[1].toStdString();
       EXPECT_EQ(Lesen(pfad), inhalt);
     }

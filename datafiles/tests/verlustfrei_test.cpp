@@ -186,7 +186,9 @@ TEST(Verlustfrei, JedesSpeichernLaesstFremdeTildeDateienUndBehaeltDenModus) {
   const QString sicherung = u.Ordner.Schreiben(QStringLiteral("p.script.xml~"), "meins");
   const QString seitenSicherung = u.Daten(QStringLiteral("p.script.xml.expense.xml~"), "auch meins");
 
-  // The typed save with its side file, and the tree's save of the same file.
+  // The typed save with its side file, and the tree's save of the same file. The modes were set
+  // by another program: the object reads the file again before it saves.
+  ASSERT_EQ(d.LadenDatei(u.Ordner.Pfad(), QStringLiteral("p.script.xml"), nullptr), S_OK);
   d.Kopf().Autoren[0].AufwandAlt = 4.0f;
   ASSERT_EQ(d.SpeichernDatei(u.Ordner.Pfad(), QStringLiteral("p.script.xml"), nullptr), S_OK);
   TKiroXMLDatei baum;

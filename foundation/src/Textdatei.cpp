@@ -9,7 +9,6 @@
 #include <QList>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <fcntl.h>
@@ -123,26 +122,23 @@ bool DateiAnhaengen(const QString& Pfad, const QByteArray& Inhalt, QString* Fehl
   return code == 0 || Fehlschlag(Fehler, code);
 }
 
+bool DateiErsetzenIn(int OrdnerFd, const QByteArray& Name, const QByteArray& Inhalt, const TDateiStand* Gelesen,
+                     TDateiStand* Neu, QString* Fehler) {
+  TErsetzung ersetzung;
+  int code = ersetzung.Beginnen(OrdnerFd, Name.toStdString(), -1, Gelesen);
+  if (code == 0 && !AllesSchreiben(ersetzung.Fd(), Inhalt.constData(), std::size_t(Inhalt.size()))) code = errno;
+  if (code == 0) code = ersetzung.Abschliessen(Neu);
+  return code == 0 || Fehlschlag(Fehler, code);
+}
+
 bool DateiErsetzen(const QString& Pfad, const QByteArray& Inhalt, QString* Fehler) {
   const QByteArray ziel = QFile::encodeName(Pfad);
-  // The new file keeps the old one's permissions, owner and group: a private file stays private
-  // and its owner's. It is made private first, so nobody can open it before it has them.
-  struct stat alt {};
-  const bool ersetzt = ::stat(ziel.constData(), &alt) == 0 && S_ISREG(alt.st_mode);
-  std::string temp;
-  const int fd = FrischeTempdatei(ziel.toStdString(), ersetzt ? 0600 : 0666, temp);
-  if (fd < 0) return Fehlschlag(Fehler, errno);
-  int code = 0;
-  if (ersetzt && !BesitzUebernehmen(fd, alt)) code = errno;
-  if (code == 0 && !AllesSchreiben(fd, Inhalt.constData(), std::size_t(Inhalt.size()))) code = errno;
-  if (code == 0 && ::fsync(fd) != 0) code = errno;
-  if (::close(fd) != 0 && code == 0) code = errno;
-  if (code == 0 && std::rename(temp.c_str(), ziel.constData()) != 0) code = errno;
-  if (code != 0) {
-    ::unlink(temp.c_str());
-    return Fehlschlag(Fehler, code);
-  }
-  return true;
+  const qsizetype trenner = ziel.lastIndexOf('/');
+  const int ordner = OrdnerOeffnen(trenner < 0 ? std::string() : ziel.left(trenner + 1).toStdString(), false);
+  if (ordner < 0) return Fehlschlag(Fehler, errno);
+  const bool ok = DateiErsetzenIn(ordner, ziel.mid(trenner + 1), Inhalt, nullptr, nullptr, Fehler);
+  ::close(ordner);
+  return ok;
 }
 
 }  // namespace kiro

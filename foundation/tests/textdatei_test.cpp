@@ -57,17 +57,18 @@ TEST(Textdatei, ReadsOnlyRegularFilesAndReplacesInOneStep) {
   // removed; a user's "name~" and "name~1" are the user's.
   const QString datei = ordner.Schreiben("b.txt", "alt");
   const QString opfer = ordner.Schreiben("opfer", "bleibt");
-  const QString eigen = QStringLiteral(".~kiro") + QString::number(::getpid()) + u'.';
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(QFile::link(opfer, ordner / (eigen + QString::number(i))));
+  QStringList eigen;
+  for (int i = 0; i < 3; ++i) eigen << test::Tempdatei(::getpid(), i);
+  for (const QString& name : eigen) ASSERT_TRUE(QFile::link(opfer, ordner / name));
   const QString sicherung = ordner.Schreiben("b.txt~", "Sicherung");
   ordner.Schreiben("b.txt~1", "Sicherung 1");
   ASSERT_TRUE(DateiErsetzen(datei, "neu"));
   EXPECT_EQ(test::Lesen(datei), "neu");
   EXPECT_EQ(test::Lesen(opfer), "bleibt");
-  EXPECT_TRUE(QFileInfo(ordner / (eigen + u'0')).isSymLink());
+  EXPECT_TRUE(QFileInfo(ordner / eigen[0]).isSymLink());
   EXPECT_EQ(test::Lesen(sicherung), "Sicherung");
-  EXPECT_EQ(QDir(ordner.Pfad()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-            (QStringList{eigen + u'0', eigen + u'1', eigen + u'2', "a.txt", "b.txt", "b.txt~", "b.txt~1", "fifo", "opfer"}));
+  const QStringList alle = eigen + QStringList{"a.txt", "b.txt", "b.txt~", "b.txt~1", "fifo", "opfer"};
+  EXPECT_EQ(QDir(ordner.Pfad()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), alle);
 
   // A private file stays private when it is replaced.
   const QString privat = ordner.Schreiben("privat.txt", "alt");
@@ -91,24 +92,39 @@ TEST(Textdatei, ReplacesAFileOfTheLongestName) {
   EXPECT_EQ(QDir(ordner.Pfad()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// What a killed run left beside the file goes with the next replace there; a temporary of a
-// process that runs, and a user's own "name~", stay.
-TEST(Textdatei, ReplaceRemovesDeadTemporariesOfThisProgram) {
+// What a killed run left beside the file goes with the next replace there. What no run can prove
+// dead stays: a temporary of a process that runs, one made on another host, in another boot or
+// in another pid namespace (a container, whose process ids mean other processes here), a name
+// of the older form that says none of these, and a user's own "name~".
+TEST(Textdatei, ReplaceRemovesOnlyTemporariesProvenDead) {
   test::TempOrdner ordner;
   const QString datei = ordner.Schreiben("c.ls3", "alt");
-  const QString tot = QStringLiteral(".~kiro") + QString::number(test::BeendeterProzess());
-  ordner.Schreiben(tot + ".0", QByteArray(1000, 't'));
-  ordner.Schreiben(tot + ".17", "t");
-  ordner.Schreiben(".~kiro1.0", "of a process that runs");
-  ordner.Schreiben("c.ls3~", "the user's");
-  ordner.Schreiben(tot + ".x", "no name of ours");
+  const long tot = test::BeendeterProzess();
+  // "<program>-<host>-<boot>-<namespace>-<pid>.<number>", one field replaced.
+  const auto anders = [&](int Feld, const QString& Wert) {
+    QStringList teile = test::Tempdatei(tot, 0).split(u'-');
+    teile[Feld] = Wert;
+    return teile.join(u'-');
+  };
+  const struct {
+    const char* Fall;
+    QString Name;
+    bool Bleibt;
+  } faelle[] = {
+      {"a dead process's", test::Tempdatei(tot, 0), false},
+      {"a dead process's later one", test::Tempdatei(tot, 17), false},
+      {"of a process that runs", test::Tempdatei(1, 0), true},
+      {"no name of ours", test::Tempdatei(tot, 0) + u'x', true},
+      {"another host's", anders(1, QStringLiteral("0badf00d")), true},
+      {"another boot's", anders(2, QStringLiteral("0123456789abcdef")), true},
+      {"another pid namespace's", anders(3, QStringLiteral("4026530000")), true},
+      {"an older name without host, boot and namespace", QStringLiteral(".~kiro") + QString::number(tot) + ".0", true},
+      {"the user's", QStringLiteral("c.ls3~"), true},
+  };
+  for (const auto& f : faelle) ordner.Schreiben(f.Name, QByteArray(1000, 't'));
   ASSERT_TRUE(DateiErsetzen(datei, "neu"));
-  QStringList namen = QDir(ordner.Pfad()).entryList(QDir::Files | QDir::Hidden);
-  namen.sort();
-  QStringList bleiben{tot + ".x", ".~kiro1.0", "c.ls3", "c.ls3~"};
-  bleiben.sort();
-  EXPECT_EQ(namen, bleiben);
-  EXPECT_EQ(test::Lesen(ordner / "c.ls3~"), "the user's");
+  for (const auto& f : faelle) EXPECT_EQ(QFileInfo::exists(ordner / f.Name), f.Bleibt) << f.Fall << ": " << f.Name.toStdString();
+  EXPECT_EQ(test::Lesen(ordner / "c.ls3~"), QByteArray(1000, 't'));
 }
 
 // Run as root over a user's file: the new file is the user's again, with the user's group and

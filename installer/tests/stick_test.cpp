@@ -1032,14 +1032,14 @@ TEST_F(Stickbau, StoppsignalWaehrendDesEntpackens) {
   EXPECT_TRUE(Boxen.isEmpty()) << Boxen.join(" | ").toStdString();
 
   // The next run, with what a killed process would have left.
-  const QString tot = QString::number(test::BeendeterProzess());
-  Heim.Schreiben("Kiro3_0001/Daten/.~kiro" + tot + ".0", QByteArray(1000, 't'));
-  Heim.Schreiben("Kiro3_0001/.~kiro" + tot + ".1", "t");
-  Heim.Schreiben("Kiro3_0001/.~kiro1.0", "of a process that runs");
+  const long tot = test::BeendeterProzess();
+  Heim.Schreiben("Kiro3_0001/Daten/" + test::Tempdatei(tot, 0), QByteArray(1000, 't'));
+  Heim.Schreiben("Kiro3_0001/" + test::Tempdatei(tot, 1), "t");
+  Heim.Schreiben("Kiro3_0001/" + test::Tempdatei(1, 0), "of a process that runs");
   auto g = Fenster();
   Ausfuehren(*g);
   EXPECT_EQ(g->LogZeilen().last(), "Neue Daten liegen im Verzeichnis " + Ziel());
-  EXPECT_EQ(Temporaere(Ziel()), QStringList{".~kiro1.0"});
+  EXPECT_EQ(Temporaere(Ziel()), QStringList{test::Tempdatei(1, 0)});
 }
 
 // A part body that never ends, or is longer than the script lists, onto a file system of

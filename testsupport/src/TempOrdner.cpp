@@ -1,5 +1,7 @@
 #include "testsupport/TempOrdner.h"
 
+#include "foundation/Kern.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -59,6 +61,12 @@ long BeendeterProzess() {
   if (kind == 0) ::_exit(0);
   if (kind > 0) ::waitpid(kind, nullptr, 0);
   return kind;
+}
+
+QString Tempdatei(long Pid, int Nummer) {
+  // This process's own name up to its process id: "<program>-<host>-<boot>-<namespace>-".
+  const QString eigen = QString::fromStdString(TempdateiName());
+  return eigen.left(eigen.lastIndexOf(u'-') + 1) + QString::number(Pid) + u'.' + QString::number(Nummer);
 }
 
 }  // namespace kiro::test

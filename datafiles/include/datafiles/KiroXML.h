@@ -3,6 +3,7 @@
 // the text once and hands every attribute and child element of one level to a callback; a
 // callback that accepts a child reads it by calling LadenXML again. The grammar is forgiving on
 // purpose: malformed text never stops a load, it only decides what the callbacks are told.
+#include "foundation/Kern.h"
 #include "foundation/KiroTypen.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kiro {
 
@@ -30,6 +32,13 @@ extern TEingebundeneDateien* EingebundeneDateien;
 
 // The text stored for DateiName (upper-cased a-z), or "".
 QString EingebundeneDateiSuchen(const TEingebundeneDateien* Speicher, const QString& DateiName);
+
+// A file as a load read it or a save wrote it: its real path ("" for a file the caller opened)
+// and its state, which a later save over it checks.
+struct TGeseheneDatei {
+  QString Pfad;
+  TDateiStand Stand;
+};
 
 // The tone generator of the documentation mode; the default makes no sound.
 using TPiepHook = std::function<void(int FrequenzHz, int DauerMs)>;
@@ -83,6 +92,9 @@ class TKiroXML {
   bool UmbruecheBehalten = false;
   // The real path of the file the last load read ("" for embedded text or no file).
   const QString& GeleseneDatei() const { return FGeleseneDatei; }
+  // The file the last load read, or the last successful save wrote; nullopt for embedded text
+  // or no file.
+  const std::optional<TGeseheneDatei>& Gesehen() const { return FGesehen; }
 
   // Told the text of each comment of a level read with a callback (what stands between "<!--"
   // and "-->"; with UmbruecheBehalten its line breaks as the file has them) and the level's
@@ -95,13 +107,18 @@ class TKiroXML {
 
   // --- writing ---
   // Writes the whole document (root "Kiro") to Pfad + DateiName through the one replace routine
-  // (a fresh "name~" renamed over the target in one step, the old file's mode kept). False when
+  // (a fresh temporary renamed over the target in one step, in the folder held open from the
+  // start; what the old file holds beside its bytes kept). Missing folders are made, each the
+  // owner's of the folder above. False, with a line naming the file and the reason, when
   // anything failed; the old file is then untouched.
   bool SpeichernDatei(const QString& Pfad, const QString& DateiName, const TSpeicherProc& SpeicherProc,
                       void* pDaten);
   // Set before SpeichernDatei: the real path of a file this save must not replace, since its
   // load lost bytes (undecodable, cut off); such a save fails with one log line.
   QString Geschuetzt;
+  // Set before SpeichernDatei: the file as the caller read it. A save over that file (the same
+  // real path) fails, and the other program's change stays, when it is no longer so.
+  std::optional<TGeseheneDatei> Gelesen;
   // Why the last SpeichernDatei failed, in the system's words; "" when it did not fail or no
   // system call failed.
   const QString& Fehlergrund() const { return FFehlergrund; }
@@ -168,6 +185,7 @@ class TKiroXML {
   bool FKodierfehler = false;
   bool FTextVerworfen = false;
   QString FGeleseneDatei;
+  std::optional<TGeseheneDatei> FGesehen;
   QString FFehlergrund;
   // Handed from a level to the child level it opens next: the child's name and whether its
   // start tag is still open.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kiro {
 
@@ -32,12 +33,23 @@ class TKiroXMLDatei {
   TKiroXMLKnoten* LadenOffen(int Fd, const QString& DateiName);
 
   // Writes the tree to Pfad + DateiName (DateiName alone when absolute) through the one replace
-  // routine (a fresh "name~", renamed over the old file in one step, its mode kept); comments go
-  // back where they stood. Only a document whose one top-level element is "Kiro", read whole,
-  // with every byte decoded and no text passed over, is written:
-  // anything else would lose content. False, with a log line, when nothing was written; the
-  // old file is then untouched.
+  // routine (a fresh temporary, renamed over the old file in one step, in the folder held open
+  // from the start; what the old file holds beside its bytes kept; missing folders made, each
+  // the owner's of the folder above); comments go back where they stood. Only a document whose
+  // one top-level element is "Kiro", read whole, with every byte decoded and no text passed
+  // over, is written: anything else would lose content. A save over the file the last load read
+  // fails when another program has changed it since. False, with a log line naming the file and
+  // the reason, when nothing was written; the old file is then untouched.
   virtual bool SpeichernDatei(const QString& Pfad, const QString& DateiName);
+  // The same for the entry Name (its bytes) of the folder held open as OrdnerFd, which a walk
+  // holds: nothing reached through a name looked up again is written. Anzeige names the file in
+  // the log line; Gelesen is the state in which the caller read the file (see Gesehen).
+  bool SpeichernIn(int OrdnerFd, const QByteArray& Name, const QString& Anzeige, const TDateiStand* Gelesen);
+  // The file the last load read, or the last successful save wrote; nullopt for embedded text or
+  // no file.
+  const std::optional<TGeseheneDatei>& Gesehen() const { return FGesehen; }
+  // Why the last save failed, in the system's words; "" when it did not fail for such a reason.
+  const QString& Fehlergrund() const { return FFehlergrund; }
 
   // The unnamed node whose children are the document's top-level elements; the same node for
   // the object's whole life.
@@ -77,6 +89,9 @@ class TKiroXMLDatei {
   TKiroXMLKnoten* Laden(const std::function<void(const TParserProc&)>& Lesen);
   // Appends one element and its subtree in the file layout.
   static void KnotenAusgeben(const TKiroXMLKnoten& Knoten, QByteArray& Ziel);
+  // Whether the tree may be written at all; else a line says why (Anzeige names the file).
+  bool Schreibbar(const QString& Anzeige);
+  bool Schreiben(int OrdnerFd, const QByteArray& Name, const QString& Anzeige, const TDateiStand* Gelesen);
 
   std::unique_ptr<TKiroXML> XMLDatei;  // only while LadenDatei runs
   QString xmlVersion;
@@ -90,6 +105,8 @@ class TKiroXMLDatei {
   bool FTextVerworfen = false;
   bool FDeklarationGelesen = false;
   bool FDeklarationVerloren = false;  // a declaration stood elsewhere than at the start
+  std::optional<TGeseheneDatei> FGesehen;
+  QString FFehlergrund;
 };
 
 }  // namespace kiro

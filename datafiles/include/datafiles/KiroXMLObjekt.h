@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kiro {
@@ -89,7 +90,9 @@ class TKiroXMLObjekt {
   // Reads this object's element from XMLDateiOffen, whose load is running.
   virtual HRESULT LadenOffeneDatei(TKiroXMLObjekt* XMLDateiOffen, void* pDatenPointer);
   // Saves in the type's current format; S_OK when the file was written completely. A file whose
-  // last load lost bytes (undecodable, cut off) is not replaced: E_FAIL with one log line.
+  // last load lost bytes (undecodable, cut off) is not replaced: E_FAIL with one log line. Nor is
+  // a file that another program changed after this object last read or wrote it (the data file
+  // and its side file): its change stays, and the line says so.
   virtual HRESULT SpeichernDatei(const QString& Pfad, const QString& DateiName, void* pDaten);
   // Writes this object as the element Knotenname of XMLDateiOffen, whose save is running;
   // S_OK when a writer was reached.
@@ -170,6 +173,8 @@ class TKiroXMLObjekt {
   QString FUngeleseneSeitendatei;      // side file the last load did not merge (version error); "" for none
   QString FVerlustDatei;               // real path of the file the last load lost bytes of; a save must not replace it
   QString FSpeichergrund;              // why the last save's file was not written, in the system's words
+  std::optional<TGeseheneDatei> FDateiGesehen;  // the data file as last read or written
+  std::optional<TGeseheneDatei> FSeiteGesehen;  // its side file as last read or written
   // A nested object written by a save may be gone before the save ends (a subclass may write a
   // temporary one). The save keeps only each object's shared cell, which its destructor empties.
   std::shared_ptr<TKiroXMLObjekt*> FLebenszelle = std::make_shared<TKiroXMLObjekt*>(this);

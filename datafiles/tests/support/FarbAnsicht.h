@@ -3,7 +3,10 @@
 // commands write and in which colour.
 #include "components/Anzeigen.h"
 
+#include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace kiro::test {
 
@@ -17,6 +20,17 @@ struct TFarbAnsicht : IProtokollAnsicht {
   void Eintrag(const QString& Text, TZeilenFarbe Farbe) override {
     static const char* const buchstabe[] = {"S", "G", "P", "F"};
     Zeilen << QString::fromLatin1(buchstabe[int(Farbe)]) + u':' + Text;
+  }
+};
+
+// Records each text of the status bar. BeiText, when set, runs after each one: the run then
+// stands at that file, its folder open, the file not yet read.
+struct TStatusAnzeige : IStatusAnzeige {
+  QStringList Texte;
+  std::function<void()> BeiText;
+  void SimpleTextSetzen(const QString& Text) override {
+    Texte << Text;
+    if (BeiText) BeiText();
   }
 };
 

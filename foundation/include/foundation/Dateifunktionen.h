@@ -62,7 +62,8 @@ QString DesktopVerzeichnis();
 void VersionZerlegen(const QString& Text, std::uint16_t& V1, std::uint16_t& V2, std::uint16_t& V3,
                      std::uint16_t& V4);
 
-// The system's text for an error number (errno), without a trailing line break; "" for 0.
+// The system's text for an error number (errno), without a trailing line break; "" for 0. The
+// replace's own reasons (kKeineRegulaereDatei, kAnderswoGeaendert) get theirs.
 QString SystemFehlertext(int Fehlercode);
 
 }  // namespace kiro

@@ -1,13 +1,15 @@
 #pragma once
 // Reading and replacing the product's small text files (language files, grid files, category
 // trees, folder links). Older files are ANSI (Windows-1252); newer ones start with a byte-order
-// mark. A file is read whole and written through a fresh "name~" and a rename, so a failed write keeps
-// the old file and a failed read changes nothing.
+// mark. A file is read whole and written through a fresh temporary and a rename, so a failed write
+// keeps the old file and a failed read changes nothing.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace kiro {
+
+struct TDateiStand;
 
 // A byte-order mark chooses UTF-8, UTF-16 LE or UTF-16 BE (the mark itself is dropped);
 // without one the bytes are Windows-1252.
@@ -31,10 +33,17 @@ bool TextdateiLesen(const QString& Pfad, QString& Text, QString* Fehler = nullpt
 // when it could not be written whole.
 bool DateiAnhaengen(const QString& Pfad, const QByteArray& Inhalt, QString* Fehler = nullptr);
 
-// The one replace routine of every save: writes Inhalt to a fresh temporary beside Pfad ("name~",
-// or the next free "name~N"; never through a link, never over someone's file), gives it the old
-// file's mode, syncs it and renames it over Pfad in one step. False with *Fehler set when any
-// step failed; the old file is then unchanged and no temporary is left.
+// The one replace routine of every save (see TErsetzung), for the entry Name (its bytes) of the
+// folder held open as OrdnerFd: Inhalt goes to a fresh temporary beside it (never through a
+// link, never over someone's file), which takes the old file's owner, group, mode, ACL and
+// attributes (a new name: the folder's owner and group), is synced and renamed over the old file
+// in one step; then the folder is synced. Only a regular file is replaced. Gelesen: the state in
+// which the caller read the old file, which must still hold; Neu receives the new file's state.
+// False with *Fehler set (the system's reason, or that another program changed the file, or that
+// no regular file stands there); the old file is then unchanged and no temporary is left.
+bool DateiErsetzenIn(int OrdnerFd, const QByteArray& Name, const QByteArray& Inhalt,
+                     const TDateiStand* Gelesen = nullptr, TDateiStand* Neu = nullptr, QString* Fehler = nullptr);
+// The same for the path Pfad, whose folder is opened (not created) and held for the replace.
 bool DateiErsetzen(const QString& Pfad, const QByteArray& Inhalt, QString* Fehler = nullptr);
 
 }  // namespace kiro

@@ -34,5 +34,8 @@ QStringList Temporaere(const QString& Datei);
 // A process id that is gone: a child that has ended and been reaped, as what a killed run left
 // behind names.
 long BeendeterProzess();
+// The name a temporary of this program has when the process Pid made it, as its Nummer-th, on
+// this host, in this boot and this pid namespace.
+QString Tempdatei(long Pid, int Nummer);
 
 }  // namespace kiro::test
