@@ -16,13 +16,15 @@
 
 #include "foundation/Sprachtabelle.h"
 
+#include "Datenbaum.h"
+#include "KiroXMLObjektIntern.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,10 +40,10 @@ namespace kiro {
 
 namespace {
 
-// The index keeps names upper-cased in a to z only; other letters (ä, Ä) stay as they are, as
-// the reference update compares them.
-bool KleinerOhneGrossKlein(const QString& a, const QString& b) { return GrossAZ(a) < GrossAZ(b); }
-bool GleichOhneGrossKlein(const QString& a, const QString& b) { return GrossAZ(a) == GrossAZ(b); }
+// The index keeps names in the one comparison's form (NamensSchluessel), as the reference update
+// compares them.
+bool KleinerOhneGrossKlein(const QString& a, const QString& b) { return NamensSchluessel(a) < NamensSchluessel(b); }
+bool GleichOhneGrossKlein(const QString& a, const QString& b) { return NamenGleich(a, b); }
 
 qsizetype LetzterTrenner(const QString& Name) { return std::max(Name.lastIndexOf(u'\\'), Name.lastIndexOf(u'/')); }
 
@@ -80,20 +82,30 @@ qsizetype TVerknuepfte::Suchen(const QString& Name) const {
 void TIndexListe::Aufbauen(IStatusAnzeige* StBar) {
   // A second build (every script run builds again) must not list every file twice.
   Dateien.clear();
+  FWurzel.clear();
   QString ordner = DatenverzeichnisOffiziell;
   while (ordner.size() > 1 && ordner.endsWith(u'/')) ordner.chop(1);
   // Without a folder the walk would start at the current folder or the root of everything.
   if (ordner.isEmpty() || ordner == u'/' || QFileInfo(ordner).canonicalFilePath() == u'/') {
     Protokollieren(QString(), Formatieren(QStringLiteral("Ordner \"%s\" wird nicht indiziert"), {ordner}), 2);
   } else {
-    FWurzel = QFile::encodeName(QFileInfo(ordner).canonicalFilePath());
+    FOrdner = ordner;
     // The start may be reached through a link; below it the walk goes by open folders.
     const int fd = ::open(QFile::encodeName(ordner).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     FMount = fd >= 0 ? MountKennung(fd, "") : std::nullopt;
+    if (fd >= 0) FWurzel = intern::EchterPfad(fd);
     if (!FWurzel.isEmpty() && FMount) VerzeichnisIndizieren(fd, ordner, StBar);
     if (fd >= 0) ::close(fd);
   }
   Erstellt = true;
+}
+
+void TIndexListe::Auslassen(const QString& Pfad, TAuslassung Grund) {
+  TDateilisteEintrag eintrag;
+  eintrag.DateinameAbsolut = Pfad;
+  eintrag.Ausgelassen = Grund;
+  eintrag.Ungewiss = true;
+  Dateien.append(std::move(eintrag));
 }
 
 // Every entry is taken by the bytes of its name, which a path text cannot always hold (a name
@@ -104,6 +116,7 @@ void TIndexListe::VerzeichnisIndizieren(int OrdnerFd, const QString& Ordner, ISt
   DIR* d = kopie >= 0 ? ::fdopendir(kopie) : nullptr;
   if (!d) {
     if (kopie >= 0) ::close(kopie);
+    Auslassen(Ordner, TAuslassung::Unlesbar);
     return;
   }
   while (const dirent* e = ::readdir(d)) {
@@ -116,43 +129,59 @@ void TIndexListe::VerzeichnisIndizieren(int OrdnerFd, const QString& Ordner, ISt
     if (::fstatat(OrdnerFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const QString pfad = Ordner + u'/' + QFile::decodeName(QByteArray::fromStdString(name));
     if (S_ISDIR(st.st_mode)) {
-      // A link to a folder may lead out of the data tree or round in a circle: only real
-      // folders on the start's mount are walked.
-      if (MountKennung(OrdnerFd, name.c_str()) != FMount) continue;
+      // Only real folders on the start's mount are walked; a mount inside is named instead.
+      if (MountKennung(OrdnerFd, name.c_str()) != FMount) {
+        Auslassen(pfad, TAuslassung::FremderMount);
+        continue;
+      }
       const int unterFd = ::openat(OrdnerFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (unterFd < 0) continue;
+      if (unterFd < 0) {
+        Auslassen(pfad, TAuslassung::Unlesbar);
+        continue;
+      }
       VerzeichnisIndizieren(unterFd, pfad, StBar);
       ::close(unterFd);
-    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {  // devices and pipes are no data files
-      DateiIndizieren(OrdnerFd, name, pfad, S_ISLNK(st.st_mode), StBar);
+    } else if (S_ISLNK(st.st_mode)) {
+      LinkIndizieren(OrdnerFd, name, pfad);
+    } else if (S_ISREG(st.st_mode)) {  // devices and pipes are no data files
+      DateiIndizieren(OrdnerFd, name, pfad, StBar);
     }
   }
 }
 
-// Whether the opened file belongs to the data tree: on the start folder's mount (a bind mount
-// keeps the device number, so the mount id decides), a regular file, and reached through a link
-// only when its real path lies below the start folder.
-bool TIndexListe::Enthalten(int DateiFd, bool IstLink) const {
+// Whether the opened file belongs to the data tree: a regular file on the start folder's mount
+// (a bind mount keeps the device number, so the mount id decides).
+bool TIndexListe::Enthalten(int DateiFd) const {
   struct stat st {};
-  if (::fstat(DateiFd, &st) != 0 || !S_ISREG(st.st_mode) || MountKennung(DateiFd, "") != FMount) return false;
-  if (!IstLink) return true;
-  char echt[PATH_MAX + 1];
-  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(DateiFd)).c_str(), echt, PATH_MAX);
-  if (n <= 0) return false;
-  return QByteArray(echt, n).startsWith(FWurzel == "/" ? FWurzel : FWurzel + '/');
+  return ::fstat(DateiFd, &st) == 0 && S_ISREG(st.st_mode) && MountKennung(DateiFd, "") == FMount;
 }
 
-void TIndexListe::DateiIndizieren(int OrdnerFd, const std::string& Name, const QString& Datei, bool IstLink,
-                                  IStatusAnzeige* StBar) {
+namespace {
+
+// The references of the file open as Fd into Eintrag; a file read with loss, or one too large for
+// the tree, names what is not known.
+void AusDateiSammeln(int Fd, TDateilisteEintrag& Eintrag) {
+  struct stat st {};
+  if (::fstat(Fd, &st) != 0 || st.st_size > intern::GroessterBaum()) {
+    Eintrag.Ungewiss = true;
+    return;
+  }
+  TKiroXMLDatei baum;
+  baum.LadenOffen(Fd, Eintrag.DateinameAbsolut);
+  TIndexListe::VerknuepfungenSammeln(*baum.Basisknoten(), Eintrag);
+  Eintrag.Ungewiss = baum.Verlustbehaftet() || baum.Abgeschnitten();
+}
+
+}  // namespace
+
+void TIndexListe::DateiIndizieren(int OrdnerFd, const std::string& Name, const QString& Datei, IStatusAnzeige* StBar) {
   if (!BekannterDateityp(Datei, true)) return;
-  // A link is followed here; what it leads to is checked on the opened file.
-  const int fd = ::openat(OrdnerFd, Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (IstLink ? 0 : O_NOFOLLOW));
+  const int fd = ::openat(OrdnerFd, Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   const int fehler = errno;
-  if (fd >= 0 && !Enthalten(fd, IstLink)) {
+  if (fd >= 0 && !Enthalten(fd)) {
     ::close(fd);
     return;
   }
-  if (fd < 0 && IstLink) return;
   if (AbbruchVerlangt()) {
     if (fd >= 0) ::close(fd);
     return;
@@ -166,61 +195,143 @@ void TIndexListe::DateiIndizieren(int OrdnerFd, const std::string& Name, const Q
     ProtokollierenFehler(fehler, Formatieren(Text(QStringLiteral("KiroXML.DateiLesen")), {Datei}), 2);
     eintrag.Ungewiss = true;
   } else {
-    TKiroXMLDatei baum;
-    baum.LadenOffen(fd, Datei);
+    AusDateiSammeln(fd, eintrag);
     ::close(fd);
-    VerknuepfungenSammeln(*baum.Basisknoten(), eintrag);
-    eintrag.Ungewiss = baum.Verlustbehaftet() || baum.Abgeschnitten();
+  }
+  Dateien.append(std::move(eintrag));
+}
+
+// A link is not followed: the update does not write through it. What it leads to is read only to
+// know whether it may name a moved file; a folder it leads to, or a file the index does not list
+// by its own name, is recorded so that the update can name the link.
+void TIndexListe::LinkIndizieren(int OrdnerFd, const std::string& Name, const QString& Datei) {
+  if (AbbruchVerlangt()) return;
+  intern::TLinkZiel ziel = intern::LinkAnsehen(OrdnerFd, Name.c_str(), FWurzel, *FMount);
+  const bool datei = ziel.Art == intern::TLinkZiel::TArt::Datei;
+  if (!datei && ziel.Art != intern::TLinkZiel::TArt::Ordner) return;
+  if (ziel.Art == intern::TLinkZiel::TArt::Ordner && ziel.ImBaum) return;
+  if (datei && !BekannterDateityp(Datei, true)) {
+    if (ziel.Fd >= 0) ::close(ziel.Fd);
+    return;
+  }
+  TDateilisteEintrag eintrag;
+  eintrag.DateinameAbsolut = Datei;
+  eintrag.Ausgelassen = datei ? TAuslassung::Link : TAuslassung::OrdnerLink;
+  eintrag.Ungewiss = true;
+  if (datei && ziel.ImBaum)
+    eintrag.Ziel = FOrdner + QFile::decodeName(ziel.Echt.mid(FWurzel == "/" ? 0 : FWurzel.size()));
+  if (ziel.Fd >= 0) {
+    AusDateiSammeln(ziel.Fd, eintrag);
+    ::close(ziel.Fd);
   }
   Dateien.append(std::move(eintrag));
 }
 
 void TIndexListe::VerknuepfungenSammeln(const TKiroXMLKnoten& Knoten, TDateilisteEintrag& Eintrag) {
   for (const TParse& a : Knoten.Attribute)
-    if (a.Kennung == u"Dateiname") Eintrag.Verknuepfte.Hinzufuegen(GrossAZ(a.Wert));
+    if (a.Kennung == u"Dateiname") Eintrag.Verknuepfte.Hinzufuegen(NamensSchluessel(a.Wert));
   for (const auto& kind : Knoten.Unterknoten) VerknuepfungenSammeln(*kind, Eintrag);
 }
 
-void TIndexListe::VerknuepfteSuchen(const QString& VerknDateiname, const QString& NeueDatei, const QString& Basispfad,
-                                    QStringList& Ergebnis) {
+void TIndexListe::VerknuepfteSuchen(const QString& VerknDateiname, const QString& Basispfad, QStringList& Ergebnis,
+                                    QList<qsizetype>* Stellen) const {
   const std::optional<QString> bereich = OrdnerImDatenverzeichnis(Basispfad);
-  if (!bereich)
+  if (!bereich) {
     Protokollieren(QString(), Formatieren(QStringLiteral("Pfad \"%s\" liegt nicht im Datenverzeichnis"), {Basispfad}),
                    2);
-  const QString altPfad = GrossAZ(VerknDateiname);
-  const QString neuPfad = GrossAZ(NeueDatei);
-  const QString altName = GrossAZ(Namensteil(VerknDateiname));
-  const std::optional<QString> altDatei = SicherVerbinden(Datenverzeichnis, VerknDateiname);
-  const QString altDateiVergleich = altDatei ? GrossAZ(Absolut(*altDatei)) : QString();
-  const std::optional<QString> neueDateiPfad = SicherVerbindenOhneGrossKlein(Datenverzeichnis, NeueDatei);
-
-  const QDir bereichsOrdner(bereich ? *bereich : QString());
-  const qsizetype anzahl = Dateien.size();
-  for (qsizetype i = 0; i < anzahl; ++i) {
-    TDateilisteEintrag& e = Dateien[i];
-    // The moved file's own entry follows the move first: a file that names itself is listed by
-    // the name it has now, so that its own reference is rewritten too.
-    if (altDatei && neueDateiPfad && GrossAZ(Namensteil(e.DateinameAbsolut)) == altName &&
-        GrossAZ(Absolut(e.DateinameAbsolut)) == altDateiVergleich)
-      e.DateinameAbsolut = *neueDateiPfad;
-    if (!bereich) continue;  // a refused base has no scope
-    if (!e.Ungewiss && e.Verknuepfte.Suchen(altPfad) < 0 && (altName == altPfad || e.Verknuepfte.Suchen(altName) < 0))
-      continue;
-    // Out of scope is what lies outside the folder; a name that merely holds ".." is inside.
-    if (bereichsOrdner.relativeFilePath(Absolut(e.DateinameAbsolut)).split(u'/').contains(QStringLiteral(".."))) continue;
+    return;
+  }
+  const QString altPfad = NamensSchluessel(VerknDateiname);
+  const QString altName = NamensSchluessel(Namensteil(VerknDateiname));
+  const QDir bereichsOrdner(*bereich);
+  // Out of scope is what lies outside the folder; a name that merely holds ".." is inside.
+  const auto imBereich = [&](const QString& Pfad) {
+    return !bereichsOrdner.relativeFilePath(Absolut(Pfad)).split(u'/').contains(QStringLiteral(".."));
+  };
+  for (qsizetype i = 0; i < Dateien.size(); ++i) {
+    const TDateilisteEintrag& e = Dateien[i];
     // A file whose names are not known may name the old file: the update looks at it itself.
-    if (e.Ungewiss) Ergebnis << e.DateinameAbsolut;
-    // The update writes the new name as the script has it, also where the old one was bare (and
-    // it replaces a bare name wherever the file lies): the index records what is written, so a
-    // later move of the same file finds it.
-    for (const QString& gesucht : {altPfad, altName}) {
-      const qsizetype stelle = e.Verknuepfte.Suchen(gesucht);
-      if (stelle < 0) continue;
-      e.Verknuepfte.Loeschen(stelle);
-      e.Verknuepfte.Hinzufuegen(neuPfad);
-      Ergebnis << e.DateinameAbsolut;
+    if (!e.Ungewiss && e.Verknuepfte.Suchen(altPfad) < 0 && e.Verknuepfte.Suchen(altName) < 0) continue;
+    if (!imBereich(e.DateinameAbsolut)) continue;
+    // A link to a file in scope that the index lists by its own name: that file answers for it.
+    if (e.Ausgelassen == TAuslassung::Link && !e.Ziel.isEmpty() && imBereich(e.Ziel)) continue;
+    Ergebnis << e.DateinameAbsolut;
+    if (Stellen) *Stellen << i;
+  }
+}
+
+QString TIndexListe::IndexPfad(const QString& Pfad) const {
+  if (FWurzel.isEmpty() || Pfad.isEmpty()) return {};
+  const QFileInfo info(Pfad);
+  const QByteArray ordner = QFile::encodeName(QFileInfo(info.absolutePath()).canonicalFilePath());
+  if (ordner == FWurzel) return FOrdner + u'/' + info.fileName();
+  if (!intern::Unterhalb(ordner, FWurzel)) return {};
+  return FOrdner + QFile::decodeName(ordner.mid(FWurzel == "/" ? 0 : FWurzel.size())) + u'/' + info.fileName();
+}
+
+namespace {
+
+bool GleichOderDarunter(const QString& Pfad, const QString& Ordner) {
+  return Pfad == Ordner || (Pfad.startsWith(Ordner) && Pfad.at(Ordner.size()) == u'/');
+}
+
+}  // namespace
+
+void TIndexListe::Entfernt(const QString& Pfad) {
+  if (Pfad.isEmpty()) return;
+  // A folder deleted in part keeps what is left, and the index keeps it too.
+  Dateien.removeIf([&](const TDateilisteEintrag& e) {
+    return GleichOderDarunter(e.DateinameAbsolut, Pfad) && intern::Fehlt(e.DateinameAbsolut);
+  });
+}
+
+void TIndexListe::Verschoben(const QString& Alt, const QString& Neu) {
+  if (!Erstellt || Alt == Neu) return;
+  // What stood at the target was replaced.
+  if (!Neu.isEmpty())
+    Dateien.removeIf([&](const TDateilisteEintrag& e) { return GleichOderDarunter(e.DateinameAbsolut, Neu); });
+  bool gefunden = false;
+  if (!Alt.isEmpty()) {
+    for (TDateilisteEintrag& e : Dateien) {
+      // A link that led to the moved file now leads nowhere.
+      if (!e.Ziel.isEmpty() && GleichOderDarunter(e.Ziel, Alt)) {
+        e.Ziel.clear();
+        e.Verknuepfte = TVerknuepfte();
+        e.Ungewiss = false;
+      }
+    }
+    // Moved out of the walked folder: no longer in the index's care.
+    if (Neu.isEmpty()) {
+      Dateien.removeIf([&](const TDateilisteEintrag& e) { return GleichOderDarunter(e.DateinameAbsolut, Alt); });
+      return;
+    }
+    for (TDateilisteEintrag& e : Dateien) {
+      if (!GleichOderDarunter(e.DateinameAbsolut, Alt)) continue;
+      e.DateinameAbsolut = Neu + e.DateinameAbsolut.mid(Alt.size());
+      gefunden = true;
     }
   }
+  if (gefunden || Neu.isEmpty() || !FMount) return;
+  // A data file (or a link) that came in from elsewhere, or from a name the index did not list,
+  // is read now.
+  const QFileInfo info(Neu);
+  const int ordner = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (ordner < 0) return;
+  struct stat st {};
+  const std::string name = QFile::encodeName(info.fileName()).toStdString();
+  if (::fstatat(ordner, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISREG(st.st_mode)) DateiIndizieren(ordner, name, Neu, nullptr);
+    if (S_ISLNK(st.st_mode)) LinkIndizieren(ordner, name, Neu);
+  }
+  ::close(ordner);
+}
+
+void TIndexListe::Erneuern(qsizetype Stelle, const TKiroXMLKnoten& Basis) {
+  if (Stelle < 0 || Stelle >= Dateien.size()) return;
+  TDateilisteEintrag& e = Dateien[Stelle];
+  e.Verknuepfte = TVerknuepfte();
+  VerknuepfungenSammeln(Basis, e);
+  e.Ungewiss = false;
 }
 
 }  // namespace kiro

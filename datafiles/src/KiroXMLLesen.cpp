@@ -540,7 +540,8 @@ void TKiroXML::Abbrechen() {
 void TKiroXML::UnbekanntMelden(const char* Schluessel, const QString& Kennung, const QString& Dateiname) {
   Protokollieren(QString(),
                  Formatieren(Text(QString::fromLatin1(Schluessel)),
-                             {Kennung, Dateiname, QVariant::fromValue(AktZeilenZaehler), QVariant::fromValue(AktZaehler)}),
+                             {Kennung, Dateiname.isEmpty() ? FLadeName : Dateiname, QVariant::fromValue(AktZeilenZaehler),
+                              QVariant::fromValue(AktZaehler)}),
                  2);
 }
 
@@ -636,6 +637,7 @@ void TKiroXML::DokumentLesen(std::unique_ptr<TLeser> Leser, const TParserProc& P
   Aktc = u' ';
   Leser->UmbruecheMerken = UmbruecheBehalten;
   StreamReader = std::move(Leser);
+  FLadeName = DateiName;
   struct TFreigabe {
     std::unique_ptr<TLeser>& r;
     ~TFreigabe() { r.reset(); }
@@ -658,7 +660,7 @@ bool TKiroXML::LadenXML(const TParserProc& ParserProc, void* pDatenPtr, bool Nur
     if (!AktEnde)
       Protokollieren(QString(),
                      Formatieren(QStringLiteral("Datei \"%s\" ist tiefer als %d Ebenen verschachtelt, Lesen abgebrochen"),
-                                 {Dateiname, MaxTiefe}),
+                                 {Dateiname.isEmpty() ? FLadeName : Dateiname, MaxTiefe}),
                      2);
     Abbrechen();
     return false;

@@ -81,13 +81,16 @@ QString Woertlich(const QString& Pfad) { return Pfad + u'@'; }
 // "/", which it drops, keeps every "@" of the name as written.
 QString WoertlichZiel(const QString& Pfad) { return Pfad.section(u'/', -1).contains(u'@') ? Pfad + u'/' : Pfad; }
 
-// One client run; the caller's abort flag ends it, and the engine's window stays alive meanwhile.
+// One client run; the engine's window stays alive meanwhile. The user's cancel does not end a
+// run that has started: the client, ended midway, leaves the working copy half changed (folders
+// added without their file, a file scheduled that is not there). A run on a working copy is
+// short; the cancel is taken before the next one, and the time-out still ends a client that hangs.
 TProgrammErgebnis Svn(const QString& Verzeichnis, const QStringList& Parameter, bool FehlschlagMelden = true) {
   TProgrammOptionen o;
   o.FehlschlagMelden = FehlschlagMelden;
   o.Abbrechen = [] {
     EreignisseVerarbeiten();
-    return AbbruchVerlangt();
+    return false;
   };
   QStringList p{Parameter.first(), QStringLiteral("--non-interactive")};
   p += Parameter.mid(1);
@@ -211,12 +214,19 @@ TDesktopOeffner DesktopOeffnerSetzen(TDesktopOeffner Neu) {
 
 // --- TScriptBasis ---
 
+void TScriptBasis::NameAbweisen(IProtokollAnsicht* UpdInfo, const QString& Name, const QStringList& Zwillinge) {
+  QString zeile = QStringLiteral("name refused ") + Name;
+  if (!Zwillinge.isEmpty()) zeile += QStringLiteral(": fits ") + Zwillinge.join(QStringLiteral(" and "));
+  Zeile(UpdInfo, zeile, TZeilenFarbe::Fehler);
+}
+
 std::optional<QString> TScriptBasis::PfadPruefen(const TDatei& Datei, IProtokollAnsicht* UpdInfo, bool ZielFolgen) {
   // The folder itself (a bare "\" for instance) is refused too: deleting it would empty it.
   const QString basis = BasisVerzeichnis(Datei);
-  std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(basis, Datei.Dateiname);
+  QStringList zwillinge;
+  std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(basis, Datei.Dateiname, &zwillinge);
   if (pfad && (OhneTrenner(*pfad) == OhneTrenner(basis) || !InnerhalbDerBasis(basis, *pfad, ZielFolgen))) pfad.reset();
-  if (!pfad) Zeile(UpdInfo, QStringLiteral("name refused ") + Datei.Dateiname, TZeilenFarbe::Fehler);
+  if (!pfad) NameAbweisen(UpdInfo, Datei.Dateiname, zwillinge);
   return pfad;
 }
 
@@ -225,6 +235,8 @@ bool TScriptBasis::DateiLoeschen(const QString& Pfad, IProtokollAnsicht* UpdInfo
   if (!st || S_ISDIR(st->st_mode)) return true;
 
   if (SVNModus) {
+    // After the user's cancel no client run starts.
+    if (AbbruchVerlangt()) return false;
     const QString pfad = Absolut(Pfad);
     Zeile(UpdInfo, QStringLiteral("delete ") + Zitiert(pfad), TZeilenFarbe::Petrol);
     if (Svn(QFileInfo(pfad).path(), {QStringLiteral("delete"), Woertlich(pfad)}).Erfolg) return true;
@@ -249,7 +261,7 @@ void TScriptNurVerschieben::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeig
   DateiVerschieben(UpdInfo, StBar, Indexliste, SVNModus);
 }
 
-bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TIndexListe&,
+bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TIndexListe& Indexliste,
                                              bool SVNModus) {
   Zeile(UpdInfo, AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname, TZeilenFarbe::Grau);
   const std::optional<QString> alt = PfadPruefen(AlteDatei, UpdInfo);
@@ -257,79 +269,97 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   if (!alt || !neu) return false;
 
   const QString ordner = QFileInfo(*neu).path();
-  TNeueOrdner neueOrdner(ordner);
-
-  // Onto itself (the checked join finds the existing file in any letter case): nothing to do,
-  // and a copy would empty the file it reads.
   const auto stAlt = Status(*alt);
   const auto stNeu = Status(*neu);
-  if (stAlt && stNeu && stAlt->st_dev == stNeu->st_dev && stAlt->st_ino == stNeu->st_ino) {
-    if (OhneTrenner(*alt) == OhneTrenner(*neu) || SVNModus) return true;
-    // Two names of one file: as "mv" does, the old name goes and the target keeps the content
-    // (a rename would keep both names and do nothing).
-    if (::unlink(Nativ(*alt).constData()) == 0) return true;
-    Zeile(UpdInfo, QStringLiteral("delete failed ") + *alt, TZeilenFarbe::Fehler);
-    return false;
-  }
-  // A run ended after the move: the file is at its new place, and a run again goes on from there.
-  if (!stAlt && stNeu && S_ISREG(stNeu->st_mode)) return true;
-
-  auto kopieFehlgeschlagen = [&](int Fehler = 0) {
-    neueOrdner.Entfernen();
+  // The index follows every move of the run, so that a later entry finds the file where it is.
+  const QString altImIndex = Indexliste.IndexPfad(*alt);
+  const auto verschoben = [&] {
+    Indexliste.Verschoben(altImIndex, Indexliste.IndexPfad(*neu));
+    return true;
+  };
+  // The folders made for the new place, where the move gets that far; a failed move removes them.
+  std::optional<TNeueOrdner> neueOrdner;
+  const auto kopieFehlgeschlagen = [&](const QString& Grund = QString()) {
+    if (neueOrdner) neueOrdner->Entfernen();
     Zeile(UpdInfo,
           QStringLiteral("copy failed ") + AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname +
-              (Fehler != 0 ? QStringLiteral(": ") + SystemFehlertext(Fehler) : QString()),
+              (Grund.isEmpty() ? QString() : QStringLiteral(": ") + Grund),
           TZeilenFarbe::Fehler);
     return false;
   };
+
+  // Onto itself (the checked join finds the existing file in any letter case): nothing to do,
+  // and a copy would empty the file it reads.
+  const bool gleicheDatei = stAlt && stNeu && stAlt->st_dev == stNeu->st_dev && stAlt->st_ino == stNeu->st_ino;
+  if (gleicheDatei && OhneTrenner(*alt) == OhneTrenner(*neu)) return true;
+  // Two names of one file: as "mv" does, the old name goes and the target keeps the content
+  // (a rename would keep both names and do nothing). The version control is asked instead: it
+  // refuses an existing target and says so.
+  if (gleicheDatei && !SVNModus) {
+    if (::unlink(Nativ(*alt).constData()) == 0) return verschoben();
+    Zeile(UpdInfo, QStringLiteral("delete failed ") + *alt, TZeilenFarbe::Fehler);
+    return false;
+  }
+  // A run ended after the move: the file is at its new place, and a run again goes on from
+  // there. But the target may be another file that merely bears the name: the user is told.
+  if (!stAlt && stNeu && S_ISREG(stNeu->st_mode)) {
+    Zeile(UpdInfo,
+          QStringLiteral("old file missing, existing target taken as moved: ") + AlteDatei.Dateiname +
+              QStringLiteral(" -> ") + NeueDatei.Dateiname,
+          TZeilenFarbe::Fehler);
+    return true;
+  }
+  // A folder at the target would take the file in (a rename refuses it, the client moves into it).
+  if (stNeu && S_ISDIR(stNeu->st_mode) && !gleicheDatei) return kopieFehlgeschlagen(SystemFehlertext(EISDIR));
+
+  if (SVNModus) {
+    // The version control takes no existing target; asked with the folders it must add, the
+    // client would schedule the target for addition before it refused. Said here instead.
+    if (stNeu) return kopieFehlgeschlagen(SystemFehlertext(EEXIST));
+    // The user's cancel is taken before the client runs: then no run starts and the working copy
+    // stays as it was. One run adds the missing folders and moves, so that no cancel can come
+    // between an add and its move.
+    EreignisseVerarbeiten();
+    if (AbbruchVerlangt()) return false;
+    if (stAlt && S_ISLNK(stAlt->st_mode) && !RelativerLinkBleibtGueltig(*alt, ordner)) return kopieFehlgeschlagen();
+    const QString ordnerAbs = Absolut(ordner), altAbs = Absolut(*alt), neuAbs = Absolut(*neu);
+    Zeile(UpdInfo, QStringLiteral("add --parents ") + Zitiert(ordnerAbs), TZeilenFarbe::Petrol);
+    Zeile(UpdInfo, QStringLiteral("move ") + Zitiert(altAbs) + u' ' + Zitiert(neuAbs), TZeilenFarbe::Petrol);
+    if (Svn(Datenverzeichnis,
+            {QStringLiteral("move"), QStringLiteral("--parents"), Woertlich(altAbs), WoertlichZiel(neuAbs)})
+            .Erfolg)
+      return verschoben();
+    SvnFehlerZeigen();
+    return false;
+  }
+
+  neueOrdner.emplace(ordner);
   // A relative link names its target from its own folder: in another folder it would name
   // something else or nothing. Such a move is refused here as the copy across file systems
   // refuses every link.
   if (stAlt && S_ISLNK(stAlt->st_mode) && !RelativerLinkBleibtGueltig(*alt, ordner)) return kopieFehlgeschlagen();
-
-  if (SVNModus) {
-    const QString ordnerAbs = Absolut(ordner);
-    const QString verzeichnis = Datenverzeichnis;
-    bool ok = true;
-    Zeile(UpdInfo, QStringLiteral("add --parents ") + Zitiert(ordnerAbs), TZeilenFarbe::Petrol);
-    // A folder that is versioned already needs no add. Only the folders themselves are added:
-    // whatever else lies in them is the user's, not the version control's.
-    if (!Svn(verzeichnis, {QStringLiteral("info"), Woertlich(ordnerAbs)}, false).Erfolg &&
-        !Svn(verzeichnis, {QStringLiteral("add"), QStringLiteral("--parents"), QStringLiteral("--depth"),
-                           QStringLiteral("empty"), Woertlich(ordnerAbs)})
-             .Erfolg) {
-      SvnFehlerZeigen();
-      ok = false;
-    }
-    const QString altAbs = Absolut(*alt), neuAbs = Absolut(*neu);
-    Zeile(UpdInfo, QStringLiteral("move ") + Zitiert(altAbs) + u' ' + Zitiert(neuAbs), TZeilenFarbe::Petrol);
-    EreignisseVerarbeiten();
-    if (!Svn(verzeichnis, {QStringLiteral("move"), Woertlich(altAbs), WoertlichZiel(neuAbs)}).Erfolg) {
-      SvnFehlerZeigen();
-      ok = false;
-    }
-    return ok;
-  }
-
   if (!stAlt || S_ISDIR(stAlt->st_mode)) return kopieFehlgeschlagen();
   // One file system: one rename, which replaces the target in one step; both folders are synced,
   // so that a power loss cannot undo it.
   if (std::rename(Nativ(*alt).constData(), Nativ(*neu).constData()) == 0) {
     OrdnerSichern(ordner);
     OrdnerSichern(QFileInfo(*alt).path());
-    return true;
+    return verschoben();
   }
-  if (errno != EXDEV) return kopieFehlgeschlagen(errno);
+  if (errno != EXDEV) return kopieFehlgeschlagen(SystemFehlertext(errno));
+  // To another file system only a regular file is copied (a link, a FIFO, a socket or a device
+  // is not: the copy refuses it again on the file it opens).
+  if (!S_ISREG(stAlt->st_mode)) return kopieFehlgeschlagen(SystemFehlertext(kKeineRegulaereDatei));
   bool entfernt = false;
-  if (const int fehler = KopierenUndErsetzen(*alt, *neu, entfernt)) return kopieFehlgeschlagen(fehler);
+  if (const int fehler = KopierenUndErsetzen(*alt, *neu, entfernt)) return kopieFehlgeschlagen(SystemFehlertext(fehler));
   // The file is at its new place; a source that could not be removed is said by its own line.
   if (!entfernt) Zeile(UpdInfo, QStringLiteral("delete failed ") + *alt, TZeilenFarbe::Fehler);
-  return true;
+  return verschoben();
 }
 
 // --- TScriptLoeschen ---
 
-void TScriptLoeschen::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TIndexListe&, bool SVNModus,
+void TScriptLoeschen::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TIndexListe& Indexliste, bool SVNModus,
                                  bool KeinPapierkorb, bool VerzDirekt) {
   if (Datei.Dateiname.isEmpty()) return;
   Zeile(UpdInfo, QStringLiteral(" X> ") + Datei.Dateiname, TZeilenFarbe::Standard);
@@ -337,6 +367,8 @@ void TScriptLoeschen::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TI
   if (!pfad) return;
   const auto st = Status(*pfad);
   if (!st) return;
+  // What is gone is gone from the index too, so that no later entry of the run looks for it.
+  const QString imIndex = Indexliste.IndexPfad(*pfad);
   if (S_ISDIR(st->st_mode)) {
     if (!VerzDirekt &&
         MeldungZeigen(Formatieren(QStringLiteral("Verzeichnis %s löschen?"), {Datei.Dateiname}),
@@ -344,9 +376,10 @@ void TScriptLoeschen::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TI
       return;
     if (!VerzeichnisLoeschen(*pfad, !KeinPapierkorb))
       Zeile(UpdInfo, QStringLiteral("delete failed ") + *pfad, TZeilenFarbe::Fehler);
-    return;
+  } else {
+    DateiLoeschen(*pfad, UpdInfo, SVNModus, !KeinPapierkorb);
   }
-  DateiLoeschen(*pfad, UpdInfo, SVNModus, !KeinPapierkorb);
+  Indexliste.Entfernt(imIndex);
 }
 
 // --- TScriptAusfuehren ---

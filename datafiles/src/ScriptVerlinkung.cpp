@@ -6,6 +6,7 @@
 #include "datafiles/KiroXML.h"
 #include "datafiles/KiroXMLKnoten.h"
 #include "datafiles/Script.h"
+#include "Datenbaum.h"
 #include "KiroXMLObjektIntern.h"
 
 #include "datafiles/Abbruch.h"
@@ -82,40 +83,21 @@ QList<QByteArray> Suchmuster(const QString& Name) {
 
 enum class TBlick { Laden, Ueberspringen, KeineDatei, ZuGross, Unlesbar };
 
-// The largest file the whole-file tree is given: the tree holds several bytes of memory for each
-// byte of the file, so a larger one (a sparse file of many GiB, say) could exhaust the memory.
-std::int64_t GroessterBaum() {
-  constexpr std::int64_t kObergrenze = std::int64_t(1) << 30;
-  const long seiten = ::sysconf(_SC_PHYS_PAGES), seite = ::sysconf(_SC_PAGESIZE);
-  if (seiten <= 0 || seite <= 0) return kObergrenze;
-  return std::min(kObergrenze, std::int64_t(seiten) * seite / 8);
-}
-
 // A look at the file before it is parsed: no regular file (a link above all: the save would put a
 // file in its place, and the file it names may lie anywhere) is left alone; with patterns, a file
 // whose bytes can hold no value that names the old file is skipped. Every match ends with the
 // old bare name; the reader drops line breaks, so they are dropped here too, and a to z compare
 // in either case. The bytes are read piece by piece (holes of a sparse file, zeros that no name
 // holds, are passed over), never by the file's length; a file too large for the tree, or one
-// that cannot be read, is said by the caller. A UTF-16 file is loaded.
-TBlick Ansehen(const QByteArray& Pfad, const QList<QByteArray>& Muster, int& Fehler) {
-  const int fd = ::open(Pfad.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    Fehler = errno;
-    return errno == ELOOP ? TBlick::KeineDatei : TBlick::Unlesbar;
-  }
+// that cannot be read, is said by the caller. A UTF-16 file is loaded. Fd is the file, opened
+// without blocking; it is read by position, so a load from it afterwards starts at its start.
+TBlick Ansehen(int Fd, const QList<QByteArray>& Muster, int& Fehler) {
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return TBlick::KeineDatei;
-  }
-  const TBlick laden = st.st_size > GroessterBaum() ? TBlick::ZuGross : TBlick::Laden;
+  if (::fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)) return TBlick::KeineDatei;
+  const TBlick laden = st.st_size > intern::GroessterBaum() ? TBlick::ZuGross : TBlick::Laden;
   qsizetype laengstes = 0;
   for (const QByteArray& m : Muster) laengstes = std::max(laengstes, m.size());
-  if (Muster.isEmpty() || laengstes == 0) {
-    ::close(fd);
-    return laden;
-  }
+  if (Muster.isEmpty() || laengstes == 0) return laden;
   constexpr std::size_t kStueck = 1 << 16;
   // The end of the last piece, as far as a match could reach back from the next one.
   QByteArray puffer(qsizetype(kStueck) + laengstes, Qt::Uninitialized);
@@ -123,18 +105,17 @@ TBlick Ansehen(const QByteArray& Pfad, const QList<QByteArray>& Muster, int& Feh
   char roh[kStueck];
   const auto fertig = [&](TBlick Blick, int Nummer = 0) {
     Fehler = Nummer;
-    ::close(fd);
     return Blick;
   };
   off_t pos = 0;
   bool anfang = true;
   for (;;) {
     // A hole reads as zeros: no name lies in it, and none runs across it.
-    const off_t daten = ::lseek(fd, pos, SEEK_DATA);
+    const off_t daten = ::lseek(Fd, pos, SEEK_DATA);
     if (daten < 0 && errno == ENXIO) break;
     if (daten > pos) uebertrag = 0;
     if (daten >= 0) pos = daten;
-    const ssize_t r = ::pread(fd, roh, kStueck, pos);
+    const ssize_t r = ::pread(Fd, roh, kStueck, pos);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return fertig(TBlick::Unlesbar, errno);
     if (r == 0) break;
@@ -178,10 +159,12 @@ int IndexOrdnerOeffnen(const QString& Ordner) {
   return -1;
 }
 
-// Whether a file named by the bare Name lies in Ordner (any letter case, as Windows finds it).
+// Whether a file named by the bare Name lies in Ordner (any letter case, as Windows finds it; two
+// that differ only in case lie there too).
 bool LiegtDaneben(const QString& Ordner, const QString& Name) {
-  const std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(Ordner, Name);
-  return pfad && QFileInfo(*pfad).isFile();
+  QStringList zwillinge;
+  const std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(Ordner, Name, &zwillinge);
+  return pfad ? QFileInfo(*pfad).isFile() : !zwillinge.isEmpty();
 }
 
 // The one line in the script's view for a file that may still name the old file, in the user's
@@ -216,6 +199,18 @@ void NichtLesbarMelden(IProtokollAnsicht* UpdInfo, const QString& Pfad) {
   NichtUmgeschriebenMelden(UpdInfo, Pfad, QStringLiteral("nicht lesbar"), QStringLiteral("could not be read"));
 }
 
+// A place the run did not enter: a link it did not follow, or a file system mounted inside.
+void NichtBetretenMelden(IProtokollAnsicht* UpdInfo, const QString& Pfad, TAuslassung Grund) {
+  if (Grund == TAuslassung::Link || Grund == TAuslassung::OrdnerLink)
+    NichtUmgeschriebenMelden(UpdInfo, Pfad, QStringLiteral("symbolischer Link, nicht gefolgt"),
+                             QStringLiteral("symbolic link, not followed"));
+  else if (Grund == TAuslassung::FremderMount)
+    NichtUmgeschriebenMelden(UpdInfo, Pfad, QStringLiteral("anderes Dateisystem, nicht betreten"),
+                             QStringLiteral("another file system, not entered"));
+  else
+    NichtLesbarMelden(UpdInfo, Pfad);
+}
+
 // A file the quick look could not examine: too large for the tree, or a read that failed.
 void NichtAngesehenMelden(IProtokollAnsicht* UpdInfo, const QString& Pfad, TBlick Blick, int Fehler) {
   if (Blick == TBlick::ZuGross)
@@ -240,17 +235,24 @@ QString OrdnerAlsText(int Fd, const QByteArray& Ordner) {
 struct TScriptVerlinkungBasis::TLauf {
   IProtokollAnsicht* UpdInfo = nullptr;
   IStatusAnzeige* StBar = nullptr;
-  QString AltGross;        // AlteDatei's name, a-z upper-cased
-  QString AltOrdner;       // its folder part, as written
+  QString AltForm;         // AlteDatei's name in the one comparison's form, letter case kept
+  QString AltSchluessel;   // the same, compared (NamensSchluessel)
+  QString AltOrdner;       // its folder part, "\" form
+  std::optional<QString> AltPfad;  // where the old file was found (nullopt: nowhere, or in two cases)
+  QString NeuForm;         // the value written instead: the new name in the data files' form
   QString DateiOrdner;     // folder of the examined file relative to the official data folder, "\" form
   QString DateiOrdnerPfad;  // the same folder as a native path, with "/"
   int Anzahl = 0;          // values replaced in the examined file
   std::uint64_t Mount = 0;  // the start folder's mount
+  QByteArray Wurzel;        // the start folder's real path
   QList<QByteArray> Muster;  // for the quick look at a file's bytes before it is parsed; empty: none
+  TIndexListe* Index = nullptr;  // with the index: the entry of the examined file follows what is written
+  qsizetype Stelle = -1;
+  bool Abgebrochen = false;  // the host's cancel left files unexamined
 };
 
 void TScriptVerlinkungBasis::VerlinkungenAktualisieren(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar,
-                                                       TIndexListe& Indexliste) {
+                                                       TIndexListe& Indexliste, const std::optional<QString>* AltPfad) {
   if (UpdInfo)
     UpdInfo->Eintrag(AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname + QStringLiteral("   (") +
                          BasisPfad.Dateiname + u')',
@@ -259,52 +261,80 @@ void TScriptVerlinkungBasis::VerlinkungenAktualisieren(IProtokollAnsicht* UpdInf
   // names that could leave the data folder name no data file.
   for (const QString& name : {AlteDatei.Dateiname, NeueDatei.Dateiname}) {
     if (SichereKomponenten(name) && !name.endsWith(u'\\') && !name.endsWith(u'/')) continue;
-    if (UpdInfo) UpdInfo->Eintrag(QStringLiteral("name refused ") + name, TZeilenFarbe::Fehler);
+    NameAbweisen(UpdInfo, name);
     return;
   }
-  TLauf lauf;
-  lauf.UpdInfo = UpdInfo;
-  lauf.StBar = StBar;
-  lauf.AltGross = GrossAZ(AlteDatei.Dateiname);
-  lauf.AltOrdner = Ordnerteil(AlteDatei.Dateiname);
-  // Files of a host's embedded store are not read from the disk: no quick look there.
-  if (!EingebundeneDateien) lauf.Muster = Suchmuster(AlteDatei.Dateiname);
-
-  if (Indexliste.Erstellt) {
-    QStringList dateien;
-    Indexliste.VerknuepfteSuchen(AlteDatei.Dateiname, NeueDatei.Dateiname, BasisPfad.Dateiname, dateien);
-    // A file that names the old one both ways is listed twice; one look rewrites every value.
-    dateien.removeDuplicates();
-    for (const QString& d : dateien) DateiAnpassen(lauf, d);
-    return;
-  }
-
-  // The walk starts at the checked join: a base that could leave the data folder, or a start
-  // at the current folder or the root of everything, is refused.
+  // The search starts at the checked join, with or without the index: a base that could leave
+  // the data folder, that is no folder, or a start at the current folder or the root of
+  // everything, is refused.
+  QStringList zwillinge;
   std::optional<QString> start = BasisPfad.Dateiname.isEmpty()
                                      ? std::optional<QString>(Datenverzeichnis)
-                                     : SicherVerbindenOhneGrossKlein(Datenverzeichnis, BasisPfad.Dateiname);
+                                     : SicherVerbindenOhneGrossKlein(Datenverzeichnis, BasisPfad.Dateiname, &zwillinge);
   if (start) *start = OhneTrenner(*start);
   if (!start || start->isEmpty() || QFileInfo(*start).canonicalFilePath() == u'/' ||
       !intern::LiegtIn(*start, Datenverzeichnis)) {
-    if (UpdInfo) UpdInfo->Eintrag(QStringLiteral("name refused ") + BasisPfad.Dateiname, TZeilenFarbe::Fehler);
+    NameAbweisen(UpdInfo, BasisPfad.Dateiname, zwillinge);
     return;
   }
   // The start may be reached through a link (it was checked to lie in the data folder); below
   // it the walk goes by open folders and the bytes of names.
   const QByteArray ordner = QFile::encodeName(QFileInfo(*start).absoluteFilePath());
   const int fd = ::open(ordner.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A base folder that is not there holds no file.
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+  if (fd < 0 && errno == ENOTDIR) {
+    NameAbweisen(UpdInfo, BasisPfad.Dateiname);
+    return;
+  }
+  // A base folder that is not there (any more) holds no file.
+  if (fd < 0 && errno == ENOENT) return;
   const std::optional<std::uint64_t> mount = fd >= 0 ? MountKennung(fd, "") : std::nullopt;
   if (!mount) {
     if (fd >= 0) ::close(fd);
     NichtLesbarMelden(UpdInfo, *start);
     return;
   }
+
+  TLauf lauf;
+  lauf.UpdInfo = UpdInfo;
+  lauf.StBar = StBar;
+  lauf.AltForm = NamensForm(AlteDatei.Dateiname);
+  lauf.AltSchluessel = NamensSchluessel(AlteDatei.Dateiname);
+  lauf.AltOrdner = Ordnerteil(lauf.AltForm);
+  lauf.AltPfad = AltPfad ? *AltPfad : AlterPfad();
+  lauf.NeuForm = NamensForm(NeueDatei.Dateiname);
   lauf.Mount = *mount;
-  VerzeichnisAnpassen(lauf, fd, ordner);
-  ::close(fd);
+  lauf.Wurzel = intern::EchterPfad(fd);
+  // Files of a host's embedded store are not read from the disk: no quick look there.
+  if (!EingebundeneDateien) lauf.Muster = Suchmuster(AlteDatei.Dateiname);
+
+  if (Indexliste.Erstellt) {
+    ::close(fd);
+    QStringList dateien;
+    QList<qsizetype> stellen;
+    Indexliste.VerknuepfteSuchen(AlteDatei.Dateiname, BasisPfad.Dateiname, dateien, &stellen);
+    lauf.Index = &Indexliste;
+    for (qsizetype i = 0; i < dateien.size(); ++i) {
+      if (AbbruchVerlangt()) {
+        lauf.Abgebrochen = true;
+        break;
+      }
+      const TAuslassung grund = Indexliste.Dateien[stellen[i]].Ausgelassen;
+      if (grund != TAuslassung::Keine) {
+        // A folder is named whatever it holds; a link to a file only where the filter takes it.
+        if (FilterDateitypen.isEmpty() || grund != TAuslassung::Link || DateitypPasst(dateien[i]))
+          NichtBetretenMelden(UpdInfo, dateien[i], grund);
+        continue;
+      }
+      lauf.Stelle = stellen[i];
+      DateiAnpassen(lauf, dateien[i]);
+    }
+  } else {
+    VerzeichnisAnpassen(lauf, fd, ordner);
+    ::close(fd);
+  }
+  // What the cancel left unexamined may still name the old file: one line says where.
+  if (lauf.Abgebrochen)
+    NichtUmgeschriebenMelden(UpdInfo, *start, QStringLiteral("abgebrochen"), QStringLiteral("cancelled"));
 }
 
 void TScriptVerlinkungBasis::VerzeichnisAnpassen(TLauf& Lauf, int OrdnerFd, const QByteArray& Ordner) {
@@ -323,14 +353,21 @@ void TScriptVerlinkungBasis::VerzeichnisAnpassen(TLauf& Lauf, int OrdnerFd, cons
   }
   ::closedir(verzeichnis);
   for (const QByteArray& name : namen) {
-    if (AbbruchVerlangt()) break;
+    if (AbbruchVerlangt()) {
+      Lauf.Abgebrochen = true;
+      break;
+    }
     struct stat st{};
     if (::fstatat(OrdnerFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const QByteArray pfad = Ordner + '/' + name;
     // Links are neither followed nor rewritten; devices and pipes are no data files; a folder
-    // on another mount (a bind mount included: it keeps the device number) is left alone.
+    // on another mount (a bind mount included: it keeps the device number) is left alone. What
+    // is left alone and may hold a reference gets its line.
     if (S_ISDIR(st.st_mode)) {
-      if (MountKennung(OrdnerFd, name.constData()) != Lauf.Mount) continue;
+      if (MountKennung(OrdnerFd, name.constData()) != Lauf.Mount) {
+        NichtBetretenMelden(Lauf.UpdInfo, QFile::decodeName(pfad), TAuslassung::FremderMount);
+        continue;
+      }
       const int fd = ::openat(OrdnerFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) {
         NichtLesbarMelden(Lauf.UpdInfo, QFile::decodeName(pfad));
@@ -338,10 +375,33 @@ void TScriptVerlinkungBasis::VerzeichnisAnpassen(TLauf& Lauf, int OrdnerFd, cons
       }
       VerzeichnisAnpassen(Lauf, fd, pfad);
       ::close(fd);
+    } else if (S_ISLNK(st.st_mode)) {
+      LinkAnsehen(Lauf, OrdnerFd, QFile::decodeName(pfad), name);
     } else if (S_ISREG(st.st_mode)) {
       DateiAnpassen(Lauf, OrdnerFd, Ordner, name);
     }
   }
+}
+
+// A link in the walk: not followed. Its line is needed where it leads to a folder, or to a file
+// that may name the old one, that the walk does not reach under its own name.
+void TScriptVerlinkungBasis::LinkAnsehen(TLauf& Lauf, int OrdnerFd, const QString& Pfad, const QByteArray& Name) {
+  intern::TLinkZiel ziel = intern::LinkAnsehen(OrdnerFd, Name.constData(), Lauf.Wurzel, Lauf.Mount);
+  bool melden = false;
+  if (ziel.Art == intern::TLinkZiel::TArt::Ordner) {
+    melden = !ziel.ImBaum;
+  } else if (ziel.Art == intern::TLinkZiel::TArt::Datei && BekannterDateityp(Pfad, true) &&
+             (FilterDateitypen.isEmpty() || DateitypPasst(Pfad)) &&
+             !(ziel.ImBaum && (FilterDateitypen.isEmpty() || DateitypPasst(QFile::decodeName(ziel.Echt))))) {
+    int fehler = 0;
+    melden = ziel.Fd < 0 || Ansehen(ziel.Fd, Lauf.Muster, fehler) != TBlick::Ueberspringen;
+  }
+  if (ziel.Fd >= 0) ::close(ziel.Fd);
+  if (melden) NichtBetretenMelden(Lauf.UpdInfo, Pfad, TAuslassung::Link);
+}
+
+std::optional<QString> TScriptVerlinkungBasis::AlterPfad() const {
+  return SicherVerbindenOhneGrossKlein(BasisVerzeichnis(AlteDatei), AlteDatei.Dateiname);
 }
 
 bool TScriptVerlinkungBasis::DateitypPasst(const QString& Pfad) const {
@@ -372,17 +432,39 @@ void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByt
   // Ordner is absolute (the walk starts at an absolute data folder or the index's path).
   const QString pfad = QFile::decodeName(Ordner + '/' + Name);
   if (!BekannterDateityp(pfad, true)) return;
-  if (AbbruchVerlangt()) return;
   if (!FilterDateitypen.isEmpty() && !DateitypPasst(pfad)) return;
+  if (AbbruchVerlangt()) {
+    Lauf.Abgebrochen = true;
+    return;
+  }
   if (Lauf.StBar) Lauf.StBar->SimpleTextSetzen(pfad);
   EreignisseVerarbeiten();
+  if (AbbruchVerlangt()) {
+    Lauf.Abgebrochen = true;
+    return;
+  }
 
-  // Most files of a walk name other files: a look at the bytes spares parsing them.
-  const QByteArray durchOrdner = "/proc/self/fd/" + QByteArray::number(OrdnerFd) + '/' + Name;
+  // Opened once, without blocking and without following a link; the look and the load read
+  // the same file. Most files of a walk name other files: the look spares parsing them.
+  constexpr int kOeffnen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = EingebundeneDateien ? ::open(QFile::encodeName(pfad).constData(), kOeffnen)
+                                     : ::openat(OrdnerFd, Name.constData(), kOeffnen);
+  if (fd < 0) {
+    // Swapped for a link since the folder was listed (or named so by the index): not followed,
+    // and said.
+    if (errno == ELOOP)
+      NichtBetretenMelden(Lauf.UpdInfo, pfad, TAuslassung::Link);
+    else
+      NichtAngesehenMelden(Lauf.UpdInfo, pfad, TBlick::Unlesbar, errno);
+    return;
+  }
   int fehler = 0;
-  const TBlick blick = Ansehen(EingebundeneDateien ? QFile::encodeName(pfad) : durchOrdner, Lauf.Muster, fehler);
+  const TBlick blick = Ansehen(fd, Lauf.Muster, fehler);
   if (blick == TBlick::ZuGross || blick == TBlick::Unlesbar) NichtAngesehenMelden(Lauf.UpdInfo, pfad, blick, fehler);
-  if (blick != TBlick::Laden) return;
+  if (blick != TBlick::Laden) {
+    ::close(fd);
+    return;
+  }
 
   const QString offiziell = QFileInfo(DatenverzeichnisOffiziell.isEmpty() ? QStringLiteral(".")
                                                                            : DatenverzeichnisOffiziell)
@@ -394,17 +476,11 @@ void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByt
   Lauf.Anzahl = 0;
 
   TKiroXMLDatei baum;
-  if (EingebundeneDateien) {
+  if (EingebundeneDateien)
     baum.LadenDatei(QString(), pfad);
-  } else {
-    const int fd = ::openat(OrdnerFd, Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      NichtLesbarMelden(Lauf.UpdInfo, pfad);
-      return;
-    }
+  else
     baum.LadenOffen(fd, pfad);
-    ::close(fd);
-  }
+  ::close(fd);
   VerweiseErsetzen(Lauf, *baum.Basisknoten());
   // The tree refuses to write what it did not read whole and without loss; then the file keeps
   // its bytes and the tree's line says so. A file read with loss may name the old file in what
@@ -415,25 +491,39 @@ void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByt
   }
   // Written in the folder the walk holds, over the entry it read: a folder swapped for a link
   // meanwhile leads nowhere else, and a change another program made since the read stays.
-  if (!baum.SpeichernIn(OrdnerFd, Name, pfad, baum.Gesehen() ? &baum.Gesehen()->Stand : nullptr))
+  if (!baum.SpeichernIn(OrdnerFd, Name, pfad, baum.Gesehen() ? &baum.Gesehen()->Stand : nullptr)) {
     NichtUmgeschriebenMelden(Lauf.UpdInfo, pfad, baum);
-  else if (Lauf.UpdInfo)
-    Lauf.UpdInfo->Eintrag(Formatieren(QStringLiteral("%dx: %s"), {Lauf.Anzahl, pfad}));
+    return;
+  }
+  if (Lauf.UpdInfo) Lauf.UpdInfo->Eintrag(Formatieren(QStringLiteral("%dx: %s"), {Lauf.Anzahl, pfad}));
+  // The index holds what the file names now, for the later entries of the run.
+  if (Lauf.Index) Lauf.Index->Erneuern(Lauf.Stelle, *baum.Basisknoten());
 }
 
 void TScriptVerlinkungBasis::VerweiseErsetzen(TLauf& Lauf, TKiroXMLKnoten& Knoten) {
   for (TParse& a : Knoten.Attribute) {
     if (a.Kennung != u"Dateiname") continue;
-    const QString& v = a.Wert;
-    bool trifft;
-    if (v.contains(u'\\'))
-      trifft = GrossAZ(v) == Lauf.AltGross;
-    else  // a bare name: beside the examined file, or beside the old file unless a file of that
-          // name lies beside the examined file, which the name then means
-      trifft = GrossAZ(Lauf.DateiOrdner + v) == Lauf.AltGross ||
-               (GrossAZ(Lauf.AltOrdner + v) == Lauf.AltGross && !LiegtDaneben(Lauf.DateiOrdnerPfad, v));
-    if (!trifft) continue;
-    a.Wert = NeueDatei.Dateiname;
+    // The value as the reader reads it, compared as the script's name is.
+    const QString v = NamensForm(a.Wert);
+    QString lesart;  // the reading that names the old file, letter case as the value has it
+    if (v.contains(u'\\')) {
+      if (NamensSchluessel(v) == Lauf.AltSchluessel) lesart = v;
+    } else if (NamensSchluessel(Lauf.DateiOrdner + v) == Lauf.AltSchluessel) {
+      // a bare name: beside the examined file,
+      lesart = Lauf.DateiOrdner + v;
+    } else if (NamensSchluessel(Lauf.AltOrdner + v) == Lauf.AltSchluessel && !LiegtDaneben(Lauf.DateiOrdnerPfad, v)) {
+      // or beside the old file unless a file of that name lies beside the examined file, which
+      // the name then means
+      lesart = Lauf.AltOrdner + v;
+    }
+    if (lesart.isEmpty()) continue;
+    // A value that names another existing file exactly (a twin of another letter case) is a
+    // reference to that file.
+    if (lesart != Lauf.AltForm) {
+      const std::optional<QString> exakt = SicherVerbinden(BasisVerzeichnis(AlteDatei), lesart);
+      if (exakt && *exakt != Lauf.AltPfad && !intern::Fehlt(*exakt)) continue;
+    }
+    a.Wert = Lauf.NeuForm;
     ++Lauf.Anzahl;
   }
   for (const auto& kind : Knoten.Unterknoten) VerweiseErsetzen(Lauf, *kind);
@@ -443,8 +533,10 @@ void TScriptVerlinkungBasis::VerweiseErsetzen(TLauf& Lauf, TKiroXMLKnoten& Knote
 
 void TScriptVerschieben::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar, TIndexListe& Indexliste,
                                     bool SVNModus, bool, bool) {
+  // Which file the old name meant is known only before the move: afterwards it may find a twin.
+  const std::optional<QString> alt = AlterPfad();
   // References are rewritten only to a file that is there: a failed move has said so already.
-  if (DateiVerschieben(UpdInfo, StBar, Indexliste, SVNModus)) VerlinkungenAktualisieren(UpdInfo, StBar, Indexliste);
+  if (DateiVerschieben(UpdInfo, StBar, Indexliste, SVNModus)) VerlinkungenAktualisieren(UpdInfo, StBar, Indexliste, &alt);
 }
 
 void TScriptNeuerLink::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar, TIndexListe& Indexliste, bool,

@@ -328,7 +328,11 @@ void AblageEigenschaft::Pruefen(const TZustand& Z, TVorgang V) {
 
   const QString quelle = Hier().mid(wurzel.size());
   if (!Ergebnis) {
-    EXPECT_TRUE(zeilen.contains(QStringLiteral("ref.ls3"))) << "no line names the file";
+    // The reference update does not enter a file system mounted inside the data folder: its line
+    // names that folder.
+    EXPECT_TRUE(zeilen.contains(QStringLiteral("ref.ls3")) ||
+                (verweise && zeilen.contains(QStringLiteral("Strecken/R: Verweise nicht umgeschrieben"))))
+        << "no line names the file or its folder";
     EXPECT_EQ(ende, grundlage) << "a failed operation left a change";
     return;
   }

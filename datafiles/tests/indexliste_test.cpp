@@ -1,5 +1,6 @@
 #include "components/Anzeigen.h"
 #include "datafiles/IndexListe.h"
+#include "datafiles/KiroXMLKnoten.h"
 #include "support/FarbAnsicht.h"
 #include "testsupport/Protokollfaenger.h"
 
@@ -125,39 +126,57 @@ TEST_F(TDatenbaum, AufbauenSammeltDieVerweiseDerTextXMLDateien) {
   EXPECT_EQ(Pfade(index), ALLE);
 }
 
-TEST_F(TDatenbaum, VerschiebenFindetVerweiseUndFuehrtDenIndexNach) {
+// The lookup lists every file that references the moved file, once, and changes nothing; the
+// index follows the moves themselves, and what the update writes.
+TEST_F(TDatenbaum, SucheFindetVerweiseUndDerIndexFolgtDenZuegen) {
   TIndexListe index;
   index.Aufbauen(nullptr);
   QStringList ergebnis{QStringLiteral("schon da")};
-  index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QStringLiteral("B\\y.ls3"), QString(), ergebnis);
+  QList<qsizetype> stellen;
+  index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QString(), ergebnis, &stellen);
   ASSERT_FALSE(ergebnis.isEmpty());
   EXPECT_EQ(ergebnis.takeFirst(), u"schon da");
+  ASSERT_EQ(stellen.size(), ergebnis.size());
+  for (qsizetype i = 0; i < stellen.size(); ++i) EXPECT_EQ(index.Dateien[stellen[i]].DateinameAbsolut, ergebnis[i]);
   ergebnis.sort();
-  // By bare name and by path anywhere in scope, as the update rewrites them; "beides" both ways.
-  EXPECT_EQ(ergebnis, (QStringList{P("A/nachbar.ls3"), P("B/beides.ls3"), P("B/beides.ls3"), P("B/ziel.ls3"),
-                                   P("C/D/tief.s.script.xml"), P("C/a..b/zwei.punkte.ls3"), P("C/dritter.ls3"),
-                                   P("C/pfad.ls3")}));
-  // The index records what the update writes: the full new name, also for a bare reference.
-  EXPECT_EQ(Namen(index, "A/nachbar.ls3"), u"B\\Y.LS3");
-  EXPECT_EQ(Namen(index, "B/ziel.ls3"), u"B\\Y.LS3|QUELLE.LS3");
-  EXPECT_EQ(Namen(index, "C/dritter.ls3"), u"B\\Y.LS3");
-  EXPECT_EQ(Namen(index, "C/pfad.ls3"), u"B\\Y.LS3");
-  EXPECT_EQ(Namen(index, "B/beides.ls3"), u"B\\Y.LS3");
-  // The moved file's own entry now names its new place.
-  EXPECT_EQ(Eintrag(index, "A/x.ls3"), nullptr);
-  EXPECT_EQ(Namen(index, "B/y.ls3"), u"A\\ANDERES.LS3");
-
-  // A second move finds the references where the first one left them.
-  ergebnis.clear();
-  index.VerknuepfteSuchen(QStringLiteral("b\\Y.LS3"), QStringLiteral("C\\z.ls3"), QString(), ergebnis);
-  ergebnis.sort();
+  // By bare name and by path anywhere in scope, as the update rewrites them.
   EXPECT_EQ(ergebnis, (QStringList{P("A/nachbar.ls3"), P("B/beides.ls3"), P("B/ziel.ls3"), P("C/D/tief.s.script.xml"),
                                    P("C/a..b/zwei.punkte.ls3"), P("C/dritter.ls3"), P("C/pfad.ls3")}));
-  EXPECT_EQ(Namen(index, "C/z.ls3"), u"A\\ANDERES.LS3");
+  EXPECT_EQ(Namen(index, "C/pfad.ls3"), u"A\\X.LS3");
+
+  // The moved file's entry follows it; what stood at the target is replaced.
+  index.Verschoben(index.IndexPfad(P("A/x.ls3")), index.IndexPfad(P("B/ziel.ls3")));
+  EXPECT_EQ(Eintrag(index, "A/x.ls3"), nullptr);
+  EXPECT_EQ(Namen(index, "B/ziel.ls3"), u"A\\ANDERES.LS3");
+  EXPECT_EQ(std::count_if(index.Dateien.cbegin(), index.Dateien.cend(),
+                          [&](const TDateilisteEintrag& e) { return e.DateinameAbsolut == P("B/ziel.ls3"); }),
+            1);
+  // A path through another spelling of the folder is the index's own.
+  ASSERT_TRUE(QFile::link(Ordner / QStringLiteral("C"), Ordner / QStringLiteral("nachC")));
+  EXPECT_EQ(index.IndexPfad(Ordner / QStringLiteral("nachC/D/tief.s.script.xml")), P("C/D/tief.s.script.xml"));
+  EXPECT_EQ(index.IndexPfad(QStringLiteral("/etc/passwd")), QString());
+  // A data file that comes in from elsewhere is read; one that goes out is forgotten.
+  Ordner.Schreiben(QStringLiteral("C/neu.ls3"), Verweise({"A\\x.ls3"}));
+  index.Verschoben(QString(), index.IndexPfad(P("C/neu.ls3")));
+  EXPECT_EQ(Namen(index, "C/neu.ls3"), u"A\\X.LS3");
+  index.Verschoben(index.IndexPfad(P("C/neu.ls3")), QString());
+  EXPECT_EQ(Eintrag(index, "C/neu.ls3"), nullptr);
+  // What the update wrote, the entry holds.
+  const qsizetype stelle = std::find_if(index.Dateien.cbegin(), index.Dateien.cend(),
+                                        [&](const TDateilisteEintrag& e) { return e.DateinameAbsolut == P("C/pfad.ls3"); }) -
+                           index.Dateien.cbegin();
+  TKiroXMLKnoten baum;
+  baum.Attribute.append(TParse{QStringLiteral("Dateiname"), QStringLiteral("b/Y.ls3")});
+  index.Erneuern(stelle, baum);
+  EXPECT_EQ(Namen(index, "C/pfad.ls3"), u"B\\Y.LS3");
+  // A removal forgets only what is gone.
+  ASSERT_TRUE(QFile::remove(P("C/dritter.ls3")));
+  index.Entfernt(index.IndexPfad(P("C")));
+  EXPECT_EQ(Eintrag(index, "C/dritter.ls3"), nullptr);
+  EXPECT_NE(Eintrag(index, "C/pfad.ls3"), nullptr);
 
   // Built again from the disk, the index forgets the moves (nothing was moved there).
   index.Aufbauen(nullptr);
-  EXPECT_EQ(Pfade(index), ALLE);
   EXPECT_EQ(Namen(index, "C/pfad.ls3"), u"A\\X.LS3");
 }
 
@@ -178,9 +197,7 @@ TEST_F(TDatenbaum, BasispfadBegrenztDieSuche) {
     TIndexListe index;
     index.Aufbauen(nullptr);
     QStringList ergebnis;
-    index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QStringLiteral("B\\y.ls3"), QString::fromUtf8(f.Basispfad),
-                            ergebnis);
-    ergebnis.removeDuplicates();
+    index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QString::fromUtf8(f.Basispfad), ergebnis);
     ergebnis.sort();
     QStringList erwartet;
     for (const QString& p : f.Gefunden) erwartet << Ordner / p;
@@ -192,13 +209,9 @@ TEST_F(TDatenbaum, BasispfadBegrenztDieSuche) {
   index.Aufbauen(nullptr);
   TLog log;
   QStringList ergebnis;
-  index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QStringLiteral("B\\y.ls3"), QStringLiteral("C\\..\\..\\"),
-                          ergebnis);
+  index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QStringLiteral("C\\..\\..\\"), ergebnis);
   EXPECT_TRUE(ergebnis.isEmpty());
   EXPECT_EQ(log.Zeilen().size(), 1);
-  // The file has moved all the same: its own entry follows it.
-  EXPECT_EQ(Eintrag(index, "A/x.ls3"), nullptr);
-  EXPECT_EQ(Namen(index, "B/y.ls3"), u"A\\ANDERES.LS3");
 }
 
 TEST_F(TDatenbaum, NurDateienImDatenverzeichnisSindImBereich) {
@@ -206,7 +219,7 @@ TEST_F(TDatenbaum, NurDateienImDatenverzeichnisSindImBereich) {
   index.Aufbauen(nullptr);
   Datenverzeichnis = Ordner / QStringLiteral("B/");
   QStringList ergebnis;
-  index.VerknuepfteSuchen(QStringLiteral("x.ls3"), QStringLiteral("y.ls3"), QString(), ergebnis);
+  index.VerknuepfteSuchen(QStringLiteral("x.ls3"), QString(), ergebnis);
   ergebnis.sort();
   // Relative to this data folder, "x.ls3" is a path reference.
   EXPECT_EQ(ergebnis, (QStringList{P("B/beides.ls3"), P("B/ziel.ls3")}));
@@ -235,19 +248,38 @@ TEST_F(TDatenbaum, LeererOderWurzelordnerWirdNichtDurchsucht) {
   EXPECT_TRUE(index.Dateien.isEmpty());
 }
 
-TEST_F(TDatenbaum, NurWasWirklichImDatenordnerLiegtWirdIndiziert) {
-  // A link to a file outside would let the script rewrite a file that is not in its care; a link
-  // to a file inside is only another name of a data file.
+TEST_F(TDatenbaum, LinksWerdenNichtGefolgtAberVermerkt) {
+  // A link is never followed to be rewritten: a link to a file outside would let the script
+  // rewrite a file that is not in its care. It is recorded, so that the update can name it where
+  // it may still name the moved file; a link to a file the index lists by its own name is
+  // answered for by that file.
   TempOrdner draussen;
   draussen.Schreiben(QStringLiteral("fremd.ls3"), Verweise({"A\\x.ls3"}));
   ASSERT_TRUE(QFile::link(draussen / QStringLiteral("fremd.ls3"), Ordner / QStringLiteral("C/nach_draussen.ls3")));
-  ASSERT_TRUE(QFile::link(Ordner / QStringLiteral("A/x.ls3"), Ordner / QStringLiteral("C/innen.ls3")));
+  ASSERT_TRUE(QFile::link(draussen.Pfad(), Ordner / QStringLiteral("C/ordner_draussen")));
+  ASSERT_TRUE(QFile::link(Ordner / QStringLiteral("C/pfad.ls3"), Ordner / QStringLiteral("B/innen.ls3")));
+  ASSERT_TRUE(QFile::link(Ordner / QStringLiteral("A"), Ordner / QStringLiteral("B/zurueck")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Ordner / QStringLiteral("B/fifo.ls3")).constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(Ordner / QStringLiteral("B/fifo.ls3"), Ordner / QStringLiteral("B/zur_fifo.ls3")));
   TIndexListe index;
   index.Aufbauen(nullptr);
   QStringList erwartet = ALLE;
-  erwartet << QStringLiteral("C/innen.ls3");
+  erwartet << QStringLiteral("B/innen.ls3") << QStringLiteral("C/nach_draussen.ls3") << QStringLiteral("C/ordner_draussen");
   erwartet.sort();
   EXPECT_EQ(Pfade(index), erwartet);
+  for (const char* link : {"B/innen.ls3", "C/nach_draussen.ls3"}) EXPECT_EQ(Eintrag(index, link)->Ausgelassen, TAuslassung::Link) << link;
+  EXPECT_EQ(Eintrag(index, "C/ordner_draussen")->Ausgelassen, TAuslassung::OrdnerLink);
+  QStringList ergebnis;
+  index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QString(), ergebnis);
+  EXPECT_TRUE(ergebnis.contains(P("C/nach_draussen.ls3")));
+  EXPECT_TRUE(ergebnis.contains(P("C/ordner_draussen")));
+  EXPECT_TRUE(ergebnis.contains(P("C/pfad.ls3")));
+  EXPECT_FALSE(ergebnis.contains(P("B/innen.ls3")));
+  // Out of the scope of its file, the link answers for itself.
+  ergebnis.clear();
+  index.VerknuepfteSuchen(QStringLiteral("A\\x.ls3"), QStringLiteral("B\\"), ergebnis);
+  ergebnis.sort();
+  EXPECT_EQ(ergebnis, (QStringList{P("B/beides.ls3"), P("B/innen.ls3"), P("B/ziel.ls3")}));
 }
 
 // Every data file is indexed by the bytes of its name: one that is no UTF-8, or holds a
@@ -297,7 +329,12 @@ TEST_F(TDatenbaum, EinBindMountImDatenordnerWirdNichtBetreten) {
   TIndexListe index;
   index.Aufbauen(nullptr);
   ::umount2(ziel.constData(), MNT_DETACH);
-  EXPECT_EQ(Pfade(index), ALLE);
+  // The mount is not entered, but recorded: the update names it.
+  QStringList erwartet = ALLE;
+  erwartet << QStringLiteral("E");
+  erwartet.sort();
+  EXPECT_EQ(Pfade(index), erwartet);
+  EXPECT_EQ(Eintrag(index, "E")->Ausgelassen, TAuslassung::FremderMount);
 }
 
 TEST_F(TDatenbaum, EreignisseLaufenUndAbbruchUebergehtDenRest) {

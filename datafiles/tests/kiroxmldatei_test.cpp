@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -227,6 +228,28 @@ TEST(KiroXMLDatei, FehlendeDateiLeertDenBaum) {
   EXPECT_TRUE(kiro::test::Temporaere(fehlt).isEmpty());
   TAutoren autoren;
   EXPECT_FALSE(d.KiroAutorenAuslesen(autoren));
+}
+
+// A file nested too deep for the reader: its line names the file, however the tree was loaded.
+TEST(KiroXMLDatei, ZuTiefeDateiWirdMitNamenGemeldet) {
+  TempOrdner ordner;
+  QByteArray tief = "<Kiro>";
+  for (int i = 0; i < 300; ++i) tief += "<a>";
+  const QString pfad = ordner.Schreiben(QStringLiteral("tief.ls3"), tief);
+  const QString zeile = QStringLiteral("2 Datei \"") + pfad + QStringLiteral("\" ist tiefer als 256 Ebenen verschachtelt, Lesen abgebrochen");
+  {
+    TLog log;
+    TKiroXMLDatei d;
+    d.LadenDatei(QString(), pfad);
+    EXPECT_TRUE(d.Abgeschnitten());
+    EXPECT_EQ(log.Zeilen(), QStringList{zeile});
+  }
+  TLog log;
+  TKiroXMLDatei d;
+  QFile f(pfad);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  d.LadenOffen(f.handle(), pfad);
+  EXPECT_EQ(log.Zeilen(), QStringList{zeile});
 }
 
 TEST(KiroXMLDatei, MisslungenesSpeichernLaesstDieAlteDatei) {

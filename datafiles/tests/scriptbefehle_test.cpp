@@ -1,9 +1,11 @@
+#include "datafiles/Abbruch.h"
 #include "datafiles/IndexListe.h"
 #include "datafiles/KiroXMLObjekt.h"
 #include "datafiles/Script.h"
 #include "support/FarbAnsicht.h"
 #include "support/RohDatei.h"
 #include "support/Testdatei.h"
+#include "support/Werte.h"
 
 #include "foundation/KiroTypen.h"
 #include "foundation/Meldung.h"
@@ -22,18 +24,23 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QList>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,10 +50,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-
-// Readable failures: texts as text, not as 2-byte objects.
-inline void PrintTo(const QString& Text, std::ostream* Aus) { *Aus << '"' << Text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& Text, std::ostream* Aus) { *Aus << '"' << Text.toStdString() << '"'; }
 
 using namespace kiro;
 using kiro::test::Lesen;
@@ -319,6 +322,33 @@ TEST_F(ScriptBefehle, MoveOfARelativeLinkToAnotherFolderIsRefused) {
   EXPECT_FALSE(QFileInfo(Daten("neu/rel2.txt")).isSymLink());
 }
 
+// Two files that differ only in letter case, as Linux holds them: a name that fits both and
+// neither exactly is refused with a line naming both; a name that names one exactly acts on that
+// one alone, its twin beside it.
+TEST_F(ScriptBefehle, CaseTwinsAreNeverTakenByChance) {
+  U.Daten("A/x.ls3", "klein");
+  U.Daten("A/X.ls3", "gross");
+  U.Daten("B/t.ls3", "t");
+  U.Daten("B/T.ls3", "T");
+  const QString beide = ": fits " + Daten("A/X.ls3") + " and " + Daten("A/x.ls3");
+  Skript("<Loeschen><Datei Dateiname=\"A\\X.LS3\"/></Loeschen>\r\n"
+         "<NurVerschieben><AlterName Dateiname=\"a\\x.LS3\"/><NeuerName Dateiname=\"C\\y.ls3\"/></NurVerschieben>\r\n"
+         "<NurVerschieben><AlterName Dateiname=\"B\\t.ls3\"/><NeuerName Dateiname=\"A\\X.LS3\"/></NurVerschieben>\r\n"
+         "<Loeschen><Datei Dateiname=\"B\\t.ls3\"/></Loeschen>\r\n"
+         "<NurVerschieben><AlterName Dateiname=\"A\\X.ls3\"/><NeuerName Dateiname=\"C\\X.ls3\"/></NurVerschieben>",
+         false, true);
+  EXPECT_EQ(Ansicht.Zeilen, QStringList({"S: X> A\\X.LS3", "F:name refused A\\X.LS3" + beide,
+                                         "G:a\\x.LS3 -> C\\y.ls3", "F:name refused a\\x.LS3" + beide,
+                                         "G:B\\t.ls3 -> A\\X.LS3", "F:name refused A\\X.LS3" + beide,
+                                         "S: X> B\\t.ls3", "G:A\\X.ls3 -> C\\X.ls3"}));
+  EXPECT_EQ(Lesen(Daten("A/x.ls3")), "klein");
+  EXPECT_EQ(Lesen(Daten("C/X.ls3")), "gross");
+  EXPECT_FALSE(QFileInfo::exists(Daten("A/X.ls3")));
+  EXPECT_FALSE(QFileInfo::exists(Daten("C/y.ls3")));
+  EXPECT_FALSE(QFileInfo::exists(Daten("B/t.ls3")));
+  EXPECT_EQ(Lesen(Daten("B/T.ls3")), "T");
+}
+
 // Mounts a small tmpfs as the program folder: a move from the data folder then crosses file
 // systems. Needs the right to mount (root); without it the test says so and stops.
 class ScriptBefehleTmpfs : public ScriptBefehle {
@@ -363,6 +393,41 @@ TEST_F(ScriptBefehleTmpfs, MoveAcrossFileSystemsCopiesThenDeletesAndAFailedCopyK
   EXPECT_EQ(Lesen(Programmverzeichnis + "ziel/a.txt"), "A");
   EXPECT_EQ(QDir(Programmverzeichnis + "ziel").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{"a.txt"});
+}
+
+// What is no regular file but bears a data file's name (a FIFO, a socket, a device) is not
+// copied to another file system: the move says why, leaves it where it is, and the run goes on.
+TEST_F(ScriptBefehleTmpfs, MoveAcrossFileSystemsRefusesWhatIsNoFileAndTheRunGoesOn) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Daten("fifo.ls3")).constData(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un adresse{};
+  adresse.sun_family = AF_UNIX;
+  const QByteArray sockPfad = QFile::encodeName(Daten("sock.ls3"));
+  ASSERT_LT(std::size_t(sockPfad.size()), sizeof adresse.sun_path);
+  std::memcpy(adresse.sun_path, sockPfad.constData(), std::size_t(sockPfad.size()));
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse), 0);
+  const bool geraet = ::mknod(QFile::encodeName(Daten("null.ls3")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  U.Daten("y.ls3", "Y");
+  QByteArray eintraege;
+  QStringList erwartet;
+  for (const char* name : {"fifo.ls3", "sock.ls3", "null.ls3"}) {
+    if (!geraet && std::strcmp(name, "null.ls3") == 0) continue;
+    eintraege += "<NurVerschieben><AlterName Dateiname=\"" + QByteArray(name) + "\"/><NeuerName Dateiname=\"ziel\\" +
+                 QByteArray(name) + "\" inst=\"1\"/></NurVerschieben>\r\n";
+    erwartet << QStringLiteral("G:%1 -> ziel\\%1").arg(name)
+             << QStringLiteral("F:copy failed %1 -> ziel\\%1: Not a regular file").arg(name);
+  }
+  eintraege += "<NurVerschieben><AlterName Dateiname=\"y.ls3\"/><NeuerName Dateiname=\"ziel\\y.ls3\" inst=\"1\"/></NurVerschieben>";
+  erwartet << "G:y.ls3 -> ziel\\y.ls3";
+  Skript(eintraege);
+  ::close(sock);
+  EXPECT_EQ(Ansicht.Zeilen, erwartet);
+  struct stat st{};
+  EXPECT_TRUE(::lstat(QFile::encodeName(Daten("fifo.ls3")).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(::lstat(sockPfad.constData(), &st) == 0 && S_ISSOCK(st.st_mode));
+  EXPECT_EQ(Lesen(Programmverzeichnis + "ziel/y.ls3"), "Y");
+  EXPECT_EQ(QDir(Programmverzeichnis + "ziel").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"y.ls3"});
 }
 
 // A file on another file system goes to that file system's own trash, not across to the home's.
@@ -789,6 +854,88 @@ TEST_F(ScriptBefehleSvn, AtSignsAnywhereInTheLastComponentOfSourceAndTarget) {
   EXPECT_EQ(Status(), erwartet);
   EXPECT_TRUE(Boxen.isEmpty());
   EXPECT_TRUE(Log.Zeilen().isEmpty());
+}
+
+// A move onto another name of the same file, or onto any file that is there: the version control
+// takes no existing target, so the move says so itself and leaves the working copy alone (the
+// client, asked with the folders it must add, would schedule the target for addition before it
+// refused); the references stay with the old name, which is still there.
+TEST_F(ScriptBefehleSvn, AMoveOntoAHardLinkIsRefusedAndSaid) {
+  const QByteArray verweis = "<Kiro>\r\n<Info>\r\n<Datei Dateiname=\"h.ls3\"/>\r\n</Info>\r\n</Kiro>\r\n";
+  U.Daten("h.ls3", "H");
+  U.Daten("r.ls3", verweis);
+  ASSERT_TRUE(Svn({"add", Daten("h.ls3"), Daten("r.ls3")}));
+  ASSERT_TRUE(Svn({"commit", "-m", "h", Datenverzeichnis}));
+  ASSERT_EQ(::link(QFile::encodeName(Daten("h.ls3")).constData(), QFile::encodeName(Daten("h2.ls3")).constData()), 0);
+  Skript("<Verschieben><AlterName Dateiname=\"h.ls3\"/><NeuerName Dateiname=\"h2.ls3\"/><BasisPfad/></Verschieben>", true);
+  EXPECT_EQ(Ansicht.Zeilen, QStringList({"G:h.ls3 -> h2.ls3", "F:copy failed h.ls3 -> h2.ls3: File exists"}));
+  EXPECT_TRUE(Boxen.isEmpty());
+  EXPECT_EQ(Lesen(Daten("r.ls3")), verweis);
+  EXPECT_EQ(Lesen(Daten("h.ls3")), "H");
+  EXPECT_EQ(Status(), QStringList{"? h2.ls3"});
+}
+
+// The user's cancel during a move: no further client run starts, no error box shows (a cancel is
+// no failure of the client), and the working copy stays as it was, with no new folder in it.
+TEST_F(ScriptBefehleSvn, ACancelDuringAMoveStartsNoClientRunAndLeavesTheWorkingCopy) {
+  // A client first in PATH that notes each run and hands it to the real one.
+  const QString spur = U.Ordner / "svn-laeufe.txt";
+  U.Ordner.Schreiben("bin/svn", "#!/bin/sh\necho \"$*\" >> '" + spur.toUtf8() + "'\nexec '" +
+                                    QStandardPaths::findExecutable("svn").toUtf8() + "' \"$@\"\n");
+  QFile::setPermissions(U.Ordner / "bin/svn", QFile::permissions(U.Ordner / "bin/svn") | QFile::ExeOwner);
+  const QByteArray altPfad = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(U.Ordner / "bin") + ':' + altPfad);
+  const QStringList baum = Baum().filter(Datenverzeichnis);
+  TAbbruchObjekt abbruch;
+  AbbruchObjekt = &abbruch;
+  // The cancel comes as soon as the move lets the window handle its events.
+  QTimer::singleShot(0, [&] { abbruch.Abbrechen = true; });
+  Skript("<NurVerschieben><AlterName Dateiname=\"a.txt\"/><NeuerName Dateiname=\"neu\\tief\\c.txt\"/></NurVerschieben>\r\n"
+         "<Loeschen><Datei Dateiname=\"alt\\b.txt\"/></Loeschen>",
+         true);
+  AbbruchObjekt = nullptr;
+  qputenv("PATH", altPfad);
+  EXPECT_TRUE(Boxen.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(spur)) << Lesen(spur).toStdString();
+  EXPECT_EQ(Baum().filter(Datenverzeichnis), baum);
+  EXPECT_TRUE(Status().isEmpty());
+  EXPECT_EQ(Ansicht.Zeilen, QStringList{"G:a.txt -> neu\\tief\\c.txt"});
+}
+
+// The user's cancel while the client moves: the client is let finish (ended midway it leaves
+// folders added without their file, or a file scheduled that is not there), no box shows, and no
+// further entry runs.
+TEST_F(ScriptBefehleSvn, ACancelWhileTheClientRunsLetsItFinishWhole) {
+  // A client first in PATH that says when it runs and waits for the test before it moves.
+  const QString laeuft = U.Ordner / "laeuft", weiter = U.Ordner / "weiter";
+  U.Ordner.Schreiben("bin/svn", "#!/bin/sh\ncase \"$1\" in move) : > '" + laeuft.toUtf8() + "'\n  while [ ! -e '" +
+                                    weiter.toUtf8() + "' ]; do sleep 0.01; done;; esac\nexec '" +
+                                    QStandardPaths::findExecutable("svn").toUtf8() + "' \"$@\"\n");
+  QFile::setPermissions(U.Ordner / "bin/svn", QFile::permissions(U.Ordner / "bin/svn") | QFile::ExeOwner);
+  const QByteArray altPfad = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(U.Ordner / "bin") + ':' + altPfad);
+  TAbbruchObjekt abbruch;
+  AbbruchObjekt = &abbruch;
+  // The cancel comes once the client runs, as the window handles its events meanwhile.
+  QTimer beobachter;
+  beobachter.setInterval(0);
+  QObject::connect(&beobachter, &QTimer::timeout, [&] {
+    if (!QFileInfo::exists(laeuft) || abbruch.Abbrechen) return;
+    abbruch.Abbrechen = true;
+    U.Ordner.Schreiben("weiter", "");
+  });
+  beobachter.start();
+  Skript("<NurVerschieben><AlterName Dateiname=\"a.txt\"/><NeuerName Dateiname=\"neu\\tief\\c.txt\"/></NurVerschieben>\r\n"
+         "<Loeschen><Datei Dateiname=\"alt\\b.txt\"/></Loeschen>",
+         true);
+  beobachter.stop();
+  AbbruchObjekt = nullptr;
+  qputenv("PATH", altPfad);
+  EXPECT_TRUE(abbruch.Abbrechen);
+  EXPECT_TRUE(Boxen.isEmpty());
+  EXPECT_EQ(Status(), QStringList({"A  + neu/tief/c.txt", "A neu", "A neu/tief", "D a.txt"}));
+  EXPECT_EQ(Lesen(Daten("neu/tief/c.txt")), "A");
+  EXPECT_EQ(Lesen(Daten("alt/b.txt")), "B");
 }
 
 TEST_F(ScriptBefehleSvn, NamesWithAnAtSignAreTakenLiterally) {

@@ -6,6 +6,7 @@
 #include "support/FarbAnsicht.h"
 #include "support/RohDatei.h"
 #include "support/Testdatei.h"
+#include "support/Werte.h"
 
 #include "datafiles/Abbruch.h"
 #include "datafiles/KiroXMLDatei.h"
@@ -28,8 +29,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QList>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -55,13 +54,10 @@
 #include <utility>
 #include <vector>
 
-// Readable failures: texts as text, not as 2-byte objects.
-inline void PrintTo(const QString& Text, std::ostream* Aus) { *Aus << '"' << Text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& Text, std::ostream* Aus) { *Aus << '"' << Text.toStdString() << '"'; }
-
 using namespace kiro;
 using kiro::test::Lesen;
 using kiro::test::RohLesen;
+using kiro::test::Werte;
 using kiro::test::RohSchreiben;
 using kiro::test::TOrdnerUmgebung;
 using kiro::test::TFarbAnsicht;
@@ -242,7 +238,7 @@ TEST_F(ScriptVerlinkung, VerschiebenSchreibtErstNachGelungenemZugUm) {
 }
 
 // A run that was ended after the file had moved: the run again finds the old file gone and the
-// new one there, and brings the references up to it.
+// new one there, says that it takes the target as moved, and brings the references up to it.
 TEST_F(ScriptVerlinkung, ErneuterLaufNachUnterbrochenemZugSchreibtDieVerweiseUm) {
   for (bool mitIndex : {false, true}) {
     SCOPED_TRACE(mitIndex);
@@ -255,6 +251,8 @@ TEST_F(ScriptVerlinkung, ErneuterLaufNachUnterbrochenemZugSchreibtDieVerweiseUm)
                            QStringLiteral("?:1x: ") + P("Strecken/B/fern.fpn"),
                            QStringLiteral("?:1x: ") + P("Strecken/C/gross.xml"),
                            QStringLiteral("?:2x: ") + P("Strecken/A/nachbar.ls3"),
+                           QStringLiteral("F:old file missing, existing target taken as moved: Strecken\\A\\x.ls3 -> "
+                                          "Strecken\\N\\y.ls3"),
                            QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (Strecken)")}));
     EXPECT_TRUE(Lesen(P("Strecken/A/nachbar.ls3")).contains("\"Strecken\\N\\y.ls3\""));
   }
@@ -292,10 +290,34 @@ QString SkriptSchreiben(TOrdnerUmgebung& U, const QByteArray& Eintraege, bool Mi
                                Eintraege + "\r\n</VerwaltungsScript>"));
 }
 
-// The same script gives the same tree with and without the index, also when a second move in
-// the same run moves the file the first one moved, and when entries name other folders.
+// The lines of a script run through the engine, sorted (a walk takes the entries in the order
+// the file system lists them).
+QStringList SkriptZeilen(TOrdnerUmgebung& U, const QByteArray& Eintraege, bool MitIndex) {
+  const QString skript = SkriptSchreiben(U, Eintraege, MitIndex);
+  TScript s;
+  if (s.LadenDatei(QString(), skript, nullptr) != S_OK) return {QStringLiteral("script not read")};
+  TFarbAnsicht ansicht;
+  s.Abarbeiten(&ansicht, nullptr, false, false, false);
+  ansicht.Zeilen.sort();
+  return ansicht.Zeilen;
+}
+
+// The expected lines of a script run, sorted, with the engine's two lines around the index.
+QStringList Sortiert(QStringList Zeilen, bool MitIndex) {
+  if (MitIndex) Zeilen << QStringLiteral("?:Index erstellen...") << QStringLiteral("?:Index erstellt");
+  Zeilen.sort();
+  return Zeilen;
+}
+
+// The same script gives the same tree and the same lines with and without the index, also when
+// a second move in the same run moves the file the first one moved, when entries name other
+// folders, and when a "NurVerschieben" or a "Loeschen" of the same run moved or removed a
+// referring file first.
 TEST_F(ScriptVerlinkung, MitUndOhneIndexGleicheBaeume) {
   const QByteArray eintraege =
+      "<NurVerschieben><AlterName Dateiname=\"Strecken\\A\\nachbar.ls3\"/>"
+      "<NeuerName Dateiname=\"Strecken\\P\\nachbar.ls3\"/></NurVerschieben>\r\n"
+      "<Loeschen><Datei Dateiname=\"Strecken\\B\\fern.fpn\"/></Loeschen>\r\n"
       "<Verschieben><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/><NeuerName Dateiname=\"Strecken\\N\\y.ls3\"/>"
       "<BasisPfad/></Verschieben>\r\n"
       "<Verschieben DateiTypen=\".ls3;.xml\"><AlterName Dateiname=\"Strecken\\N\\y.ls3\"/>"
@@ -314,58 +336,70 @@ TEST_F(ScriptVerlinkung, MitUndOhneIndexGleicheBaeume) {
     const QString skript = SkriptSchreiben(U, eintraege, mitIndex);
     TScript s;
     ASSERT_EQ(s.LadenDatei(QString(), skript, nullptr), S_OK);
-    ASSERT_EQ(s.Kommandos.size(), 4u);
+    ASSERT_EQ(s.Kommandos.size(), 6u);
     TFarbAnsicht ansicht;
-    s.Abarbeiten(&ansicht, nullptr, false, false, false);
+    s.Abarbeiten(&ansicht, nullptr, false, true, true);
     baeume[mitIndex] = Baum();
     for (const QString& z : ansicht.Zeilen)
-      if (QRegularExpression(QStringLiteral("^\\?:\\d+x: ")).match(z).hasMatch()) zeilen[mitIndex] << z;
+      if (!z.startsWith(u"S:") && !z.startsWith(u"G:") && !z.startsWith(u"P:") && !z.startsWith(u"?:Index "))
+        zeilen[mitIndex] << z;
     zeilen[mitIndex].sort();
   }
   EXPECT_EQ(baeume[0], baeume[1]);
-  // Two moves in a row: the first file's references follow the file to its last place.
-  EXPECT_TRUE(baeume[1].at("Strecken/A/nachbar.ls3").contains("\"Strecken\\M\\z.ls3\""));
-  EXPECT_FALSE(baeume[1].at("Strecken/A/nachbar.ls3").contains("\"Strecken\\N\\y.ls3\""));
+  // Two moves in a row: the first file's references follow the file to its last place, also
+  // where the referring file itself moved earlier in the run.
+  EXPECT_FALSE(baeume[1].count("Strecken/A/nachbar.ls3"));
+  EXPECT_TRUE(baeume[1].at("Strecken/P/nachbar.ls3").contains("\"Strecken\\M\\z.ls3\""));
+  EXPECT_FALSE(baeume[1].at("Strecken/P/nachbar.ls3").contains("\"Strecken\\N\\y.ls3\""));
   EXPECT_TRUE(baeume[1].at("Strecken/M/z.ls3").contains("\"Strecken\\O\\a.ls3\""));
   EXPECT_TRUE(baeume[1].at("Strecken/M/z.ls3").contains("<Teil Dateiname=\"Strecken\\M\\z.ls3\"/>"));
   EXPECT_TRUE(baeume[1].at("Strecken/C/zeigt.ls3").contains("<Datei Dateiname=\"g.xml\"/>"));
   EXPECT_EQ(baeume[1].count("g.xml"), 1u);
-  // The same files were rewritten (the index lists a file twice when it names the old file both
-  // ways; the second pass finds nothing more to do).
-  zeilen[0].removeDuplicates();
-  zeilen[1].removeDuplicates();
+  // The same files were rewritten, under the names they have at that moment, and no file is
+  // said to be unreadable because an earlier entry moved or removed it.
   EXPECT_EQ(zeilen[0], zeilen[1]);
 }
 
+// The host's cancel comes while the first file is shown: that file and the rest are left as they
+// are, and one line names the folder whose files may still name the old file.
 TEST_F(ScriptVerlinkung, AbbruchMittenImLauf) {
   TAbbruchObjekt abbruch;
   AbbruchObjekt = &abbruch;
-  // The host's cancel comes while the first file is shown.
   Status.BeiText = [&] { abbruch.Abbrechen = true; };
-  const auto vorher = Baum();
-  auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3");
-  const QStringList z = Aktualisieren(*e);
-  EXPECT_EQ(Status.Texte.size(), 1);
-  EXPECT_LE(z.size(), 2);
-  int geaendert = 0;
-  for (const auto& [name, inhalt] : Baum()) geaendert += inhalt != vorher.at(name);
-  EXPECT_EQ(geaendert, z.size() - 1);
+  for (bool mitIndex : {false, true}) {
+    SCOPED_TRACE(mitIndex);
+    abbruch.Abbrechen = false;
+    Status.Texte.clear();
+    const auto vorher = Baum();
+    auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", "Strecken");
+    TIndexListe index;
+    if (mitIndex) index.Aufbauen(nullptr);
+    TFarbAnsicht ansicht;
+    e->Abarbeiten(&ansicht, &Status, index, false, false, false);
+    EXPECT_EQ(Status.Texte.size(), 1);
+    EXPECT_EQ(ansicht.Zeilen, (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (Strecken)"),
+                                           QStringLiteral("F:") + P("Strecken") +
+                                               QStringLiteral(": Verweise nicht umgeschrieben (abgebrochen)")}));
+    EXPECT_EQ(Baum(), vorher);
+  }
 }
 
 TEST_F(ScriptVerlinkung, FeindlicheBasispfadeWerdenAbgewiesen) {
   const QString aussen = U.Ordner.Schreiben(QStringLiteral("aussen/d.ls3"), Verweise({"Strecken\\A\\x.ls3"}));
   ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P("Strecken/raus")));
   const auto vorher = Baum();
-  for (const char* basis : {"..", "..\\..", "Strecken\\..\\..", "/", "\\", "/etc", "C:\\Windows", "Strecken\\raus",
-                            "Strecken\\raus\\", "Strecken\\\\A"}) {
-    SCOPED_TRACE(basis);
-    auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", basis);
-    EXPECT_EQ(Aktualisieren(*e),
-              (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (") + QString::fromUtf8(basis) + u')',
-                           QStringLiteral("F:name refused ") + QString::fromUtf8(basis)}));
-    EXPECT_EQ(Baum(), vorher);
-    EXPECT_EQ(Lesen(aussen), Verweise({"Strecken\\A\\x.ls3"}));
-  }
+  // A base that names a file, or nothing, searches nothing either: it is said as well.
+  for (bool mitIndex : {false, true})
+    for (const char* basis : {"..", "..\\..", "Strecken\\..\\..", "/", "\\", "/etc", "C:\\Windows", "Strecken\\raus",
+                              "Strecken\\raus\\", "Strecken\\\\A", "Strecken\\C\\gross.xml", "Strecken\\fehlt"}) {
+      SCOPED_TRACE(std::string(basis) + (mitIndex ? " with the index" : ""));
+      auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", basis);
+      EXPECT_EQ(Aktualisieren(*e, mitIndex),
+                (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (") + QString::fromUtf8(basis) + u')',
+                             QStringLiteral("F:name refused ") + QString::fromUtf8(basis)}));
+      EXPECT_EQ(Baum(), vorher);
+      EXPECT_EQ(Lesen(aussen), Verweise({"Strecken\\A\\x.ls3"}));
+    }
   // A base that is a link to a folder inside the data folder is walked from there.
   ASSERT_TRUE(QFile::link(P("Strecken/B"), P("Strecken/nachB")));
   auto innen = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", "Strecken\\nachB");
@@ -399,24 +433,57 @@ TEST_F(ScriptVerlinkung, NamenOhneDateiWerdenAbgewiesen) {
   }
 }
 
-TEST_F(ScriptVerlinkung, LinksUndFremdeMountsWerdenNichtBetreten) {
+// Links are not followed and other file systems not entered, with and without the index; each
+// such place that may hold a reference gets its line, so that the user knows what is left to do.
+// A link whose file names nothing of the move, or whose file the walk reaches by its own name,
+// needs none.
+TEST_F(ScriptVerlinkung, LinksUndFremdeMountsWerdenNichtBetretenAberGenannt) {
   const QByteArray verweis = Verweise({"Strecken\\A\\x.ls3"});
   const QString aussen = U.Ordner.Schreiben(QStringLiteral("aussen/d.ls3"), verweis);
   const QString einzeln = U.Ordner.Schreiben(QStringLiteral("einzeln.ls3"), verweis);
-  ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P("Strecken/ordnerlink")));
-  ASSERT_TRUE(QFile::link(einzeln, P("Strecken/dateilink.ls3")));
-  QDir().mkpath(P("Strecken/gebunden"));
-  const bool gebunden = ::mount(QFile::encodeName(U.Ordner / QStringLiteral("aussen")).constData(),
-                                QFile::encodeName(P("Strecken/gebunden")).constData(), nullptr, MS_BIND, nullptr) == 0;
-  if (!gebunden) std::fprintf(stderr, "bind mount not possible here (%s); that case is left out\n", std::strerror(errno));
+  const QString harmlos = U.Ordner.Schreiben(QStringLiteral("harmlos.ls3"), Verweise({"Strecken\\Q\\q.ls3"}));
+  const QString nichtBetreten = QStringLiteral(": Verweise nicht umgeschrieben (anderes Dateisystem, nicht betreten)");
+  const QString nichtGefolgt = QStringLiteral(": Verweise nicht umgeschrieben (symbolischer Link, nicht gefolgt)");
+  for (bool mitIndex : {false, true}) {
+    SCOPED_TRACE(mitIndex);
+    Neu();
+    ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P("Strecken/ordnerlink")));
+    ASSERT_TRUE(QFile::link(einzeln, P("Strecken/dateilink.ls3")));
+    ASSERT_TRUE(QFile::link(harmlos, P("Strecken/harmlos.ls3")));
+    ASSERT_TRUE(QFile::link(P("Strecken/A/nachbar.ls3"), P("Strecken/C/innen.ls3")));
+    QDir().mkpath(P("Strecken/gebunden"));
+    QDir().mkpath(P("Strecken/tmpfs"));
+    const QByteArray gebundenPfad = QFile::encodeName(P("Strecken/gebunden"));
+    const QByteArray tmpfsPfad = QFile::encodeName(P("Strecken/tmpfs"));
+    const bool gebunden = ::mount(QFile::encodeName(U.Ordner / QStringLiteral("aussen")).constData(),
+                                  gebundenPfad.constData(), nullptr, MS_BIND, nullptr) == 0;
+    const bool tmpfs = ::mount("tmpfs", tmpfsPfad.constData(), "tmpfs", 0, "size=64k") == 0;
+    if (!gebunden || !tmpfs) std::fprintf(stderr, "cannot mount here (%s); those cases are left out\n", std::strerror(errno));
+    if (tmpfs) D("Strecken/tmpfs/t.ls3", verweis);
 
-  auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3");
-  const QStringList z = Aktualisieren(*e);
-  if (gebunden) ::umount2(QFile::encodeName(P("Strecken/gebunden")).constData(), MNT_DETACH);
-  EXPECT_EQ(z.size(), 4) << z.join(u'\n').toStdString();
-  EXPECT_EQ(Lesen(aussen), verweis);
-  EXPECT_EQ(Lesen(einzeln), verweis);
-  EXPECT_TRUE(QFileInfo(P("Strecken/dateilink.ls3")).isSymLink());
+    const QStringList z = SkriptZeilen(U,
+                                       "<Verschieben><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/><NeuerName "
+                                       "Dateiname=\"Strecken\\N\\y.ls3\"/><BasisPfad/></Verschieben>",
+                                       mitIndex);
+    if (tmpfs) {
+      EXPECT_EQ(Lesen(P("Strecken/tmpfs/t.ls3")), verweis);
+      ::umount2(tmpfsPfad.constData(), MNT_DETACH);
+    }
+    if (gebunden) ::umount2(gebundenPfad.constData(), MNT_DETACH);
+    QStringList erwartet{QStringLiteral("?:1x: ") + P("Strecken/B/fern.fpn"), QStringLiteral("?:1x: ") + P("Strecken/C/gross.xml"),
+                         QStringLiteral("?:2x: ") + P("Strecken/A/nachbar.ls3"),
+                         QStringLiteral("F:") + P("Strecken/dateilink.ls3") + nichtGefolgt,
+                         QStringLiteral("F:") + P("Strecken/ordnerlink") + nichtGefolgt,
+                         QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3"),
+                         QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   ()")};
+    if (gebunden) erwartet << QStringLiteral("F:") + P("Strecken/gebunden") + nichtBetreten;
+    if (tmpfs) erwartet << QStringLiteral("F:") + P("Strecken/tmpfs") + nichtBetreten;
+    EXPECT_EQ(z, Sortiert(erwartet, mitIndex));
+    EXPECT_EQ(Lesen(aussen), verweis);
+    EXPECT_EQ(Lesen(einzeln), verweis);
+    EXPECT_TRUE(QFileInfo(P("Strecken/dateilink.ls3")).isSymLink());
+    EXPECT_TRUE(QFileInfo(P("Strecken/C/innen.ls3")).isSymLink());
+  }
 }
 
 TEST_F(ScriptVerlinkung, VerlustbehafteteDateienBleibenByteFuerByte) {
@@ -455,18 +522,6 @@ TEST_F(ScriptVerlinkung, VerlustbehafteteDateienBleibenByteFuerByte) {
   EXPECT_EQ(Lesen(pfad), QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- oben -->\r\n<Kiro>\r\n"
                                     "<Info>\r\n<!-- vor der Datei -->\r\n<Datei Dateiname=\"Strecken\\N\\y.ls3\"/>\r\n"
                                     "</Info>\r\n<!-- am Ende -->\r\n</Kiro>\r\n"));
-}
-
-// The lines of a script run through the engine, sorted (a walk takes the entries in the order
-// the file system lists them).
-QStringList SkriptZeilen(TOrdnerUmgebung& U, const QByteArray& Eintraege, bool MitIndex) {
-  const QString skript = SkriptSchreiben(U, Eintraege, MitIndex);
-  TScript s;
-  if (s.LadenDatei(QString(), skript, nullptr) != S_OK) return {QStringLiteral("script not read")};
-  TFarbAnsicht ansicht;
-  s.Abarbeiten(&ansicht, nullptr, false, false, false);
-  ansicht.Zeilen.sort();
-  return ansicht.Zeilen;
 }
 
 // Names that are no UTF-8, hold a backslash or lie below a folder whose name is no UTF-8 are
@@ -518,118 +573,69 @@ TEST_F(ScriptVerlinkung, KeineDateiBleibtStillZurueck) {
   }
 }
 
-// Every "Dateiname" value of the file, in document order.
-void WerteSammeln(const TKiroXMLKnoten& Knoten, QStringList& Werte) {
-  for (const TParse& a : Knoten.Attribute)
-    if (a.Kennung == u"Dateiname") Werte << a.Wert;
-  for (const auto& kind : Knoten.Unterknoten) WerteSammeln(*kind, Werte);
-}
-QStringList Werte(const QByteArray& Pfad) {
-  const int fd = ::open(Pfad.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {QStringLiteral("<nicht lesbar>")};
-  TKiroXMLDatei baum;
-  baum.LadenOffen(fd, QFile::decodeName(Pfad));
-  ::close(fd);
-  QStringList werte;
-  WerteSammeln(*baum.Basisknoten(), werte);
-  return werte;
+// Names as users and the product's writer leave them: a script that writes "/", values with
+// "/" or with a line break inside the name (the reader drops line breaks). The one comparison
+// finds them all, with and without the index, and the new name is written in the data files'
+// own form, with "\\".
+TEST_F(ScriptVerlinkung, SchraegstricheUndZeilenumbruecheWieDerLeserSieLiest) {
+  const struct {
+    const char* Fall;
+    const char* Alt;
+    const char* Neu;
+    const char* Wert;
+  } faelle[] = {
+      {"the script writes /", "Strecken/A/x.ls3", "Strecken/B/x.ls3", "Strecken\\A\\x.ls3"},
+      {"the script mixes both", "Strecken\\A/x.ls3", "Strecken/B\\x.ls3", "Strecken\\A\\x.ls3"},
+      {"a value written with /", "Strecken\\A\\x.ls3", "Strecken\\B\\x.ls3", "Strecken/A/x.ls3"},
+      {"CR LF inside the name", "Strecken\\A\\x.ls3", "Strecken\\B\\x.ls3", "Strecken\\A\\x\r\n.ls3"},
+      {"a line break after a separator", "Strecken\\A\\x.ls3", "Strecken\\B\\x.ls3", "Strecken\\A\\\nx.ls3"},
+      {"a bare value with a line break", "Strecken/A/x.ls3", "Strecken/B/x.ls3", "x.l\rs3"},
+  };
+  for (bool mitIndex : {false, true})
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(std::string(f.Fall) + (mitIndex ? " with the index" : ""));
+      Neu();
+      const QString r = D("Strecken/R/r.ls3", Verweise({f.Wert, "Strecken\\Q\\q.ls3"}));
+      const QString alt = QString::fromUtf8(f.Alt), neu = QString::fromUtf8(f.Neu);
+      const QStringList z = SkriptZeilen(U,
+                                         "<Verschieben><AlterName Dateiname=\"" + QByteArray(f.Alt) + "\"/><NeuerName Dateiname=\"" +
+                                             QByteArray(f.Neu) + "\"/><BasisPfad Dateiname=\"Strecken\\R\"/></Verschieben>",
+                                         mitIndex);
+      EXPECT_EQ(z, Sortiert({QStringLiteral("?:1x: ") + r, QStringLiteral("G:") + alt + QStringLiteral(" -> ") + neu,
+                             QStringLiteral("G:") + alt + QStringLiteral(" -> ") + neu + QStringLiteral("   (Strecken\\R)")},
+                            mitIndex));
+      EXPECT_EQ(Werte(QFile::encodeName(r)), (QStringList{QStringLiteral("Strecken\\B\\x.ls3"), QStringLiteral("Strecken\\Q\\q.ls3")}));
+      EXPECT_TRUE(Lesen(P("Strecken/B/x.ls3")).contains("Strecken\\A\\anderes.ls3"));
+    }
 }
 
-// Over generated trees of every kind of name, encoding and link: after a "Verschieben" every data
-// file that named the old file either names the new one, changed only there, or keeps its bytes
-// and has its line in the view; nothing outside the data folder changes.
-TEST_F(ScriptVerlinkung, EigenschaftJedeVerweisendeDateiIstUmgeschriebenOderGemeldet) {
-  const QByteArray ordnerTeile[] = {"A", "a", "@at", "-minus", "r\xFF", "b\\s", "\xC3\x9C" "ber", "ueber"};
-  const QByteArray dateiTeile[] = {"d", "D", "@d", "-d", "n\xFE", "x\\y", "\xC3\xA4", "q@r"};
-  const char* alteNamen[] = {"Strecken\\A\\x.ls3", "Strecken\\@at\\-x.ls3", "Strecken\\\xC3\x9C" "ber\\x.ls3",
-                             "Strecken\\a\\@x@.ls3"};
-  for (quint32 seed = 1; seed <= 24; ++seed) {
-    SCOPED_TRACE(seed);
-    QRandomGenerator zufall(seed);
-    const bool mitIndex = seed % 2 == 0;
-    QDir(U.Ordner.Pfad()).removeRecursively();
-    QDir().mkpath(Datenverzeichnis);
-    const QByteArray d = QFile::encodeName(Datenverzeichnis);
-    const QString alt = QString::fromUtf8(alteNamen[zufall.bounded(4)]);
-    const QString altBar = alt.section(u'\\', -1);
-    const QString neu = QStringLiteral("Strecken\\N\\y.ls3");
-    D(alt.toUtf8().replace('\\', '/').constData(), Verweise({}));
-    // a to z in a random case: the comparison folds only those.
-    const auto gemischt = [&](QString t) {
-      for (QChar& c : t)
-        if (c.unicode() < 128 && c.isLetter() && zufall.bounded(2)) c = c.isUpper() ? c.toLower() : c.toUpper();
-      return t;
-    };
-    struct TDatei {
-      QByteArray Pfad;
-      QStringList Werte;
-      bool Nennt = false;
-    };
-    std::vector<TDatei> dateien;
-    const int anzahl = 6 + zufall.bounded(10);
-    for (int i = 0; i < anzahl; ++i) {
-      QByteArray ordner = "Strecken";
-      for (int t = zufall.bounded(3); t > 0; --t) ordner += '/' + ordnerTeile[zufall.bounded(8)];
-      for (qsizetype p = ordner.indexOf('/'); p >= 0; p = ordner.indexOf('/', p + 1)) ::mkdir(d + ordner.left(p), 0755);
-      ::mkdir(d + ordner, 0755);
-      TDatei f;
-      f.Pfad = d + ordner + '/' + dateiTeile[zufall.bounded(8)] + '_' + QByteArray::number(i) + ".ls3";
-      for (int w = 1 + zufall.bounded(3); w > 0; --w) {
-        const int art = zufall.bounded(4);
-        f.Werte << (art == 0 ? alt : art == 1 ? gemischt(alt) : art == 2 ? gemischt(altBar) : QStringLiteral("Strecken\\Q\\q.ls3"));
-        f.Nennt = f.Nennt || art < 3;
-      }
-      QString text = QStringLiteral("<Kiro>\r\n<Info Version=\"A.2\">\r\n<Datei Dateiname=\"") + f.Werte[0] +
-                     QStringLiteral("\"/>\r\n</Info>\r\n<Landschaft>\r\n");
-      for (qsizetype w = 1; w < f.Werte.size(); ++w) text += QStringLiteral("<Teil Dateiname=\"") + f.Werte[w] + QStringLiteral("\"/>\r\n");
-      text += QStringLiteral("</Landschaft>\r\n</Kiro>\r\n");
-      QByteArray inhalt;
-      switch (zufall.bounded(3)) {
-        case 0: inhalt = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + text.toUtf8(); break;
-        case 1: inhalt = NachAnsi(text); break;
-        default: {
-          const QString voll = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n") + text;
-          inhalt = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(voll.utf16()), voll.size() * 2);
-        }
-      }
-      RohSchreiben(f.Pfad, inhalt);
-      dateien.push_back(f);
-    }
-    // Links inside and out of the data folder; what they name outside is not ours.
-    const QString aussen = U.Ordner.Schreiben(QStringLiteral("aussen/o.ls3"), Verweise({alteNamen[0], alteNamen[1], alteNamen[2], alteNamen[3]}));
-    ASSERT_TRUE(QFile::link(aussen, P("Strecken/raus.ls3")));
-    ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P("Strecken/rausdir")));
-    ::symlink(QFileInfo(QFile::decodeName(dateien.front().Pfad)).fileName().toUtf8().prepend("./").constData(), d + "Strecken/innen.ls3");
-    std::map<QByteArray, QByteArray> vorher;
-    for (const TDatei& f : dateien) vorher[f.Pfad] = RohLesen(f.Pfad);
-
-    const QStringList zeilen = SkriptZeilen(U,
-                                            "<Verschieben><AlterName Dateiname=\"" + alt.toUtf8() + "\"/><NeuerName Dateiname=\"" +
-                                                neu.toUtf8() + "\"/><BasisPfad/></Verschieben>",
-                                            mitIndex);
-    ASSERT_TRUE(QFileInfo::exists(P("Strecken/N/y.ls3"))) << zeilen.join(u'\n').toStdString();
-    for (const TDatei& f : dateien) {
-      SCOPED_TRACE(f.Pfad.toStdString());
-      const QByteArray nachher = RohLesen(f.Pfad);
-      if (!f.Nennt) {
-        EXPECT_EQ(nachher, vorher[f.Pfad]);
-        continue;
-      }
-      if (nachher == vorher[f.Pfad]) {
-        const QString name = QFile::decodeName(f.Pfad);
-        EXPECT_TRUE(std::any_of(zeilen.begin(), zeilen.end(), [&](const QString& z) { return z.startsWith(u"F:") && z.contains(name); }))
-            << "kept its bytes without a line: " << Werte(f.Pfad).join(u'|').toStdString() << '\n' << zeilen.join(u'\n').toStdString();
-      } else {
-        QStringList soll = f.Werte;
-        for (QString& w : soll)
-          if (GrossAZ(w) == GrossAZ(alt) || GrossAZ(w) == GrossAZ(altBar)) w = neu;
-        EXPECT_EQ(Werte(f.Pfad), soll);
-      }
-    }
-    EXPECT_EQ(Lesen(aussen), Verweise({alteNamen[0], alteNamen[1], alteNamen[2], alteNamen[3]}));
-    EXPECT_TRUE(QFileInfo(P("Strecken/raus.ls3")).isSymLink());
-    EXPECT_TRUE(QFileInfo(P("Strecken/rausdir")).isSymLink());
-    EXPECT_TRUE(QFileInfo(P("Strecken/innen.ls3")).isSymLink());
+// Two files that differ only in letter case, as Linux holds them: a value that names one of them
+// exactly is a reference to that one, never to its twin; a value that names neither exactly
+// follows the moved file.
+TEST_F(ScriptVerlinkung, GrossKleinZwillingeBleibenAuseinander) {
+  for (bool mitIndex : {false, true}) {
+    SCOPED_TRACE(mitIndex);
+    Neu();
+    D("Strecken/T/x.ls3", Verweise({"Strecken\\T\\klein.ls3"}));
+    D("Strecken/T/X.ls3", Verweise({"Strecken\\T\\gross.ls3"}));
+    const QString klein = D("Strecken/R/klein.ls3", Verweise({"Strecken\\T\\x.ls3"}));
+    const QString gross = D("Strecken/R/gross.ls3", Verweise({"Strecken\\T\\X.ls3"}));
+    const QString anders = D("Strecken/R/anders.ls3", Verweise({"strecken\\t\\X.LS3"}));
+    const QByteArray kleinVorher = Lesen(klein);
+    const QStringList z = SkriptZeilen(U,
+                                       "<Verschieben><AlterName Dateiname=\"Strecken\\T\\X.ls3\"/><NeuerName "
+                                       "Dateiname=\"Strecken\\N\\X.ls3\"/><BasisPfad Dateiname=\"Strecken\\R\"/></Verschieben>",
+                                       mitIndex);
+    EXPECT_EQ(z, Sortiert({QStringLiteral("?:1x: ") + anders, QStringLiteral("?:1x: ") + gross,
+                           QStringLiteral("G:Strecken\\T\\X.ls3 -> Strecken\\N\\X.ls3"),
+                           QStringLiteral("G:Strecken\\T\\X.ls3 -> Strecken\\N\\X.ls3   (Strecken\\R)")},
+                          mitIndex));
+    EXPECT_TRUE(Lesen(P("Strecken/T/x.ls3")).contains("klein.ls3"));
+    EXPECT_TRUE(Lesen(P("Strecken/N/X.ls3")).contains("gross.ls3"));
+    EXPECT_FALSE(QFileInfo::exists(P("Strecken/T/X.ls3")));
+    EXPECT_EQ(Lesen(klein), kleinVorher);
+    EXPECT_EQ(Werte(QFile::encodeName(gross)), QStringList{QStringLiteral("Strecken\\N\\X.ls3")});
+    EXPECT_EQ(Werte(QFile::encodeName(anders)), QStringList{QStringLiteral("Strecken\\N\\X.ls3")});
   }
 }
 
@@ -650,19 +656,23 @@ TEST_F(ScriptVerlinkung, RiesigeDateiBeendetDenLaufNicht) {
     ASSERT_TRUE(f.seek(kGross - (2 << 16)));
     ASSERT_GT(f.write(QByteArray((1 << 16) - vor.size() - 2, ' ') + vor + "X.LS3\"/>\r\n</Info>\r\n</Kiro>\r\n"), 0);
   }
-  const QString nennt = D("Strecken/G/nennt.ls3", Verweise({"Strecken\\A\\x.ls3"}));
-  rusage vorher{};
-  ::getrusage(RUSAGE_SELF, &vorher);
-  auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", "Strecken\\G\\");
-  EXPECT_EQ(Aktualisieren(*e),
-            (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (Strecken\\G\\)"),
-                         QStringLiteral("?:1x: ") + nennt,
-                         QStringLiteral("F:") + mit + QStringLiteral(": Verweise nicht umgeschrieben (zu gro\u00df zum Lesen)")}));
-  EXPECT_TRUE(Lesen(nennt).contains("<Datei Dateiname=\"Strecken\\N\\y.ls3\"/>")) << Lesen(nennt).toStdString();
-  rusage nachher{};
-  ::getrusage(RUSAGE_SELF, &nachher);
-  EXPECT_LT(nachher.ru_maxrss - vorher.ru_maxrss, 64 * 1024) << "KiB more at the peak";
-  EXPECT_EQ(QFileInfo(ohne).size(), kGross);
+  // The index, too, reads neither into memory: it leaves them for the update's look.
+  for (bool mitIndex : {false, true}) {
+    SCOPED_TRACE(mitIndex);
+    const QString nennt = D("Strecken/G/nennt.ls3", Verweise({"Strecken\\A\\x.ls3"}));
+    rusage vorher{};
+    ::getrusage(RUSAGE_SELF, &vorher);
+    auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", "Strecken\\G\\");
+    EXPECT_EQ(Aktualisieren(*e, mitIndex),
+              (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (Strecken\\G\\)"),
+                           QStringLiteral("?:1x: ") + nennt,
+                           QStringLiteral("F:") + mit + QStringLiteral(": Verweise nicht umgeschrieben (zu gro\u00df zum Lesen)")}));
+    EXPECT_TRUE(Lesen(nennt).contains("<Datei Dateiname=\"Strecken\\N\\y.ls3\"/>")) << Lesen(nennt).toStdString();
+    rusage nachher{};
+    ::getrusage(RUSAGE_SELF, &nachher);
+    EXPECT_LT(nachher.ru_maxrss - vorher.ru_maxrss, 64 * 1024) << "KiB more at the peak";
+    EXPECT_EQ(QFileInfo(ohne).size(), kGross);
+  }
 }
 
 // A folder the user may not write: the file stays as it was, and the script's view says so, in

@@ -1,12 +1,14 @@
 #include "foundation/Pfade.h"
 
+#include "foundation/Konvertierung.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +21,14 @@ namespace kiro {
 
 namespace {
 
+// Whether the entry Eintrag of a folder fits the component Name in another letter case. No
+// stored value can name an entry with a line break in it: the reader drops line breaks.
+bool Passt(const QString& Eintrag, const QString& Name) {
+  return !Eintrag.contains(u'\r') && !Eintrag.contains(u'\n') && NamenGleich(Eintrag, Name);
+}
+
 // The entry of the folder open as Ordner that is Name but for letter case; Name itself when it
-// exists as given or no entry matches.
+// exists as given or no entry fits. Empty, with errno ENOTUNIQ, when two or more fit.
 QByteArray NameImOrdner(int Ordner, const QString& Name) {
   const QByteArray roh = QFile::encodeName(Name);
   struct stat st {};
@@ -33,16 +41,26 @@ QByteArray NameImOrdner(int Ordner, const QString& Name) {
     return roh;
   }
   QByteArray gefunden = roh;
+  int passende = 0;
   while (const dirent* e = ::readdir(d))
-    if (QFile::decodeName(e->d_name).compare(Name, Qt::CaseInsensitive) == 0) {
-      gefunden = e->d_name;
-      break;
-    }
+    if (Passt(QFile::decodeName(e->d_name), Name) && passende++ == 0) gefunden = e->d_name;
   ::closedir(d);
-  return gefunden;
+  if (passende < 2) return gefunden;
+  errno = ENOTUNIQ;
+  return {};
 }
 
 }  // namespace
+
+QString NamensForm(const QString& Name) {
+  QString n = Name;
+  n.remove(u'\r');
+  n.remove(u'\n');
+  n.replace(u'/', u'\\');
+  return n;
+}
+
+QString NamensSchluessel(const QString& Name) { return GrossAZ(NamensForm(Name)); }
 
 std::optional<QStringList> SichereKomponenten(const QString& Name) {
   if (Name.isEmpty()) return std::nullopt;
@@ -66,7 +84,7 @@ std::optional<QString> SicherVerbinden(const QString& Basis, const QString& Name
   return basis + teile->join(u'/');
 }
 
-std::optional<QString> SicherVerbindenOhneGrossKlein(const QString& Basis, const QString& Name) {
+std::optional<QString> SicherVerbindenOhneGrossKlein(const QString& Basis, const QString& Name, QStringList* Zwillinge) {
   const auto teile = SichereKomponenten(Name);
   if (!teile) return std::nullopt;
   QString pfad = Basis;
@@ -74,17 +92,22 @@ std::optional<QString> SicherVerbindenOhneGrossKlein(const QString& Basis, const
   bool vorhanden = true;
   for (qsizetype i = 0; i < teile->size(); ++i) {
     QString teil = teile->at(i);
-    if (vorhanden && !QFileInfo::exists(pfad + teil)) {
+    struct stat st {};
+    if (vorhanden && ::lstat(QFile::encodeName(pfad + teil).constData(), &st) != 0) {
       const QDir ordner(pfad.isEmpty() ? QStringLiteral(".") : pfad);
-      const QStringList eintraege =
-          ordner.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-      vorhanden = false;
-      for (const QString& e : eintraege)
-        if (e.compare(teil, Qt::CaseInsensitive) == 0) {
-          teil = e;
-          vorhanden = true;
-          break;
+      QStringList passende;
+      for (const QString& e : ordner.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (Passt(e, teil)) passende << e;
+      if (passende.size() > 1) {
+        if (Zwillinge) {
+          Zwillinge->clear();
+          for (const QString& e : passende) *Zwillinge << pfad + e;
+          Zwillinge->sort();
         }
+        return std::nullopt;
+      }
+      vorhanden = !passende.isEmpty();
+      if (vorhanden) teil = passende.front();
     }
     pfad += teil;
     if (i + 1 < teile->size()) pfad += u'/';
@@ -96,7 +119,8 @@ int ElternOeffnen(int Ordner, const QStringList& Teile, bool OhneGrossKlein) {
   int aktuell = Ordner;
   for (qsizetype i = 0; i + 1 < Teile.size(); ++i) {
     const QByteArray name = OhneGrossKlein ? NameImOrdner(aktuell, Teile[i]) : QFile::encodeName(Teile[i]);
-    const int naechster = ::openat(aktuell, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int naechster =
+        name.isEmpty() ? -1 : ::openat(aktuell, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int fehler = errno;
     if (aktuell != Ordner) ::close(aktuell);
     if (naechster < 0) {
@@ -116,7 +140,8 @@ int SicherOeffnenOhneGrossKlein(int Ordner, const QString& Name, int Flags) {
   }
   const int eltern = ElternOeffnen(Ordner, *teile, true);
   if (eltern < 0) return -1;
-  const int fd = ::openat(eltern, NameImOrdner(eltern, teile->last()).constData(), Flags | O_NOFOLLOW | O_CLOEXEC);
+  const QByteArray name = NameImOrdner(eltern, teile->last());
+  const int fd = name.isEmpty() ? -1 : ::openat(eltern, name.constData(), Flags | O_NOFOLLOW | O_CLOEXEC);
   const int fehler = errno;
   if (eltern != Ordner) ::close(eltern);
   errno = fehler;

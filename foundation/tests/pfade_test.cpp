@@ -10,6 +10,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +56,51 @@ TEST(Pfade, ResolvesExistingComponentsIgnoringCase) {
   EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "daten\\UNTER\\datei.txt"), t / "Daten/Unter/Datei.TXT");
   EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "DATEN\\neu\\x.txt"), t / "Daten/neu/x.txt");
   EXPECT_FALSE(SicherVerbindenOhneGrossKlein(t.Pfad(), "daten\\..\\x"));
+}
+
+// One comparison for a script's name and a stored value: line breaks as the reader drops them,
+// both separators, a to z in either case, every other letter as it is.
+TEST(Pfade, NamenWerdenAufEineWeiseVerglichen) {
+  const struct {
+    const char* A;
+    const char* B;
+    bool Gleich;
+  } faelle[] = {
+      {"Strecken/A/x.ls3", "Strecken\\A\\x.ls3", true},   {"Strecken\\A\\x\r\n.ls3", "strecken\\a\\X.LS3", true},
+      {"Strecken\\\nA\\x.ls3", "Strecken\\A\\x.ls3", true}, {"\xC3\xA4.ls3", "\xC3\x84.ls3", false},
+      {"x.ls3", "x .ls3", false},                          {"A\\x.ls3", "A\\\\x.ls3", false},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(NamenGleich(QString::fromUtf8(f.A), QString::fromUtf8(f.B)), f.Gleich) << f.A << " / " << f.B;
+  EXPECT_EQ(NamensForm(QStringLiteral("Strecken/A\r\n/X.ls3")), QStringLiteral("Strecken\\A\\X.ls3"));
+}
+
+// Two entries that differ only in case: a name that names one exactly finds that one; a name
+// that fits both and neither exactly is refused, by the path join and by the open, and the join
+// names both. Letters beyond a to z keep their case, as the stored values compare.
+TEST(Pfade, GrossKleinZwillingeWerdenNieZufaelligGenommen) {
+  test::TempOrdner t;
+  t.Schreiben("A/x.ls3", "klein");
+  t.Schreiben("A/X.ls3", "gross");
+  t.Schreiben("\u00c4rger.txt", "a");
+  EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "A\\x.ls3"), t / "A/x.ls3");
+  EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "a\\X.ls3"), t / "A/X.ls3");
+  QStringList zwillinge;
+  EXPECT_FALSE(SicherVerbindenOhneGrossKlein(t.Pfad(), "A\\X.LS3", &zwillinge));
+  EXPECT_EQ(zwillinge, (QStringList{t / "A/X.ls3", t / "A/x.ls3"}));
+  EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "\u00e4rger.txt"), t / "\u00e4rger.txt");
+  const int ordner = ::open(QFile::encodeName(t.Pfad()).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(ordner, 0);
+  errno = 0;
+  EXPECT_EQ(SicherOeffnenOhneGrossKlein(ordner, "a/x.LS3", O_RDONLY), -1);
+  EXPECT_EQ(errno, ENOTUNIQ);
+  const int fd = SicherOeffnenOhneGrossKlein(ordner, "a/X.ls3", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char c[5] = {};
+  EXPECT_EQ(::read(fd, c, 5), 5);
+  EXPECT_EQ(QByteArray(c, 5), "gross");
+  ::close(fd);
+  ::close(ordner);
 }
 
 // Opened name by name below a held folder: letters' case as on disk, never through a link, and

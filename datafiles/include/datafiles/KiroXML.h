@@ -187,6 +187,8 @@ class TKiroXML {
   QString FGeleseneDatei;
   std::optional<TGeseheneDatei> FGesehen;
   QString FFehlergrund;
+  // The name the load was given: every line names its file, also for a level read without one.
+  QString FLadeName;
   // Handed from a level to the child level it opens next: the child's name and whether its
   // start tag is still open.
   QString FEbenenName;

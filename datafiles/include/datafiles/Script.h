@@ -56,6 +56,9 @@ class TScriptBasis : public TKiroXMLObjekt {
   // last component with ZielFolgen), or that names the folder itself, gives one error line and
   // nullopt.
   static std::optional<QString> PfadPruefen(const TDatei& Datei, IProtokollAnsicht* UpdInfo, bool ZielFolgen = false);
+  // The error line for a name that is refused; where it fits two files in another letter case
+  // and neither exactly, it names them (Zwillinge).
+  static void NameAbweisen(IProtokollAnsicht* UpdInfo, const QString& Name, const QStringList& Zwillinge = {});
 
   // Every entry passes the names it does not know on to here: an "ExterneDatei" of a script
   // that must not read further files is logged and skipped, everything else goes to the base.
@@ -93,15 +96,22 @@ class TScriptVerlinkungBasis : public TScriptNurVerschieben {
   // built index lists, else in the text-XML files below the own data folder's BasisPfad (a walk
   // that follows no link and stays on the start folder's mount). A file is rewritten only when
   // something changed and it was read whole and without loss; "%dx: %s" follows each rewrite.
-  void VerlinkungenAktualisieren(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar, TIndexListe& Indexliste);
+  // Names and values are compared as NamenGleich does; a value that names another existing file
+  // exactly (a twin in another letter case) is left. AltPfad is where the old file was found
+  // before a move (nullptr: where the old name finds it now).
+  void VerlinkungenAktualisieren(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar, TIndexListe& Indexliste,
+                                 const std::optional<QString>* AltPfad = nullptr);
 
  protected:
   TParseErg InhaltLesen(TParse& PaInfo, void* pDaten) override;
   bool InhaltSchreiben(void* pDaten) override;
+  // The file the old name finds now, in the case found on disk.
+  std::optional<QString> AlterPfad() const;
 
  private:
   struct TLauf;
   void VerzeichnisAnpassen(TLauf& Lauf, int OrdnerFd, const QByteArray& Ordner);
+  void LinkAnsehen(TLauf& Lauf, int OrdnerFd, const QString& Pfad, const QByteArray& Name);
   void DateiAnpassen(TLauf& Lauf, const QString& Pfad);
   void DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByteArray& Ordner, const QByteArray& Name);
   bool DateitypPasst(const QString& Pfad) const;

@@ -8,6 +8,15 @@
 
 namespace kiro {
 
+// How a name from a script and a value stored in a data file are compared, wherever they meet
+// (the move, the delete, the walk, the index, the reference update, a name's lookup on disk):
+// line breaks are dropped, as the reader drops them from a value; "/" stands for "\\"; and the
+// letters a to z count alike in either case (ä and Ä stay different, as the product compares).
+// NamensForm keeps the letters' case (what a value names exactly); NamensSchluessel folds it.
+QString NamensForm(const QString& Name);
+QString NamensSchluessel(const QString& Name);
+inline bool NamenGleich(const QString& A, const QString& B) { return NamensSchluessel(A) == NamensSchluessel(B); }
+
 // Splits a relative name into its components. Refuses (nullopt) an empty name, an absolute
 // name, a drive letter or any ":", "." and ".." components, empty components, NUL and other
 // control characters. One trailing separator (a folder entry) is allowed.
@@ -18,21 +27,26 @@ std::optional<QStringList> SichereKomponenten(const QString& Name);
 std::optional<QString> SicherVerbinden(const QString& Basis, const QString& Name);
 
 // As SicherVerbinden, but each component that exists below Basis in another letter case is
-// taken in the case found on disk (Windows names ignore case). Components that do not exist
-// keep the case of the name.
-std::optional<QString> SicherVerbindenOhneGrossKlein(const QString& Basis, const QString& Name);
+// taken in the case found on disk (Windows names ignore case, compared as NamenGleich does).
+// Components that do not exist keep the case of the name. A component that fits two or more
+// entries of its folder, and none exactly, is refused: nullopt, and Zwillinge (when given) gets
+// the paths of all of them, sorted, so that the caller's line can name them.
+std::optional<QString> SicherVerbindenOhneGrossKlein(const QString& Basis, const QString& Name,
+                                                     QStringList* Zwillinge = nullptr);
 
 // The folder below the folder held open as Ordner that holds the last of Teile (checked
 // components), reached one component at a time without following a symbolic link; Ordner
 // itself for one component. With OhneGrossKlein each component that exists in another letter
-// case is taken as found. The caller closes a result other than Ordner; -1 with errno set.
+// case is taken as found (one that fits two entries and neither exactly fails with ENOTUNIQ).
+// The caller closes a result other than Ordner; -1 with errno set.
 int ElternOeffnen(int Ordner, const QStringList& Teile, bool OhneGrossKlein = false);
 
 // Opens the checked name below the folder held open as Ordner, one component at a time, as
 // the unpack writes: no path handed to the system is longer than one name, so a file deeper
 // than the longest path the system takes is reached, too. Nothing is followed through a
 // symbolic link; each component that exists in another letter case is taken as found. Flags
-// get O_NOFOLLOW and O_CLOEXEC added. -1 with errno set (EINVAL for a refused name).
+// get O_NOFOLLOW and O_CLOEXEC added. -1 with errno set (EINVAL for a refused name, ENOTUNIQ
+// for a component that fits two entries and neither exactly).
 int SicherOeffnenOhneGrossKlein(int Ordner, const QString& Name, int Flags);
 
 }  // namespace kiro
