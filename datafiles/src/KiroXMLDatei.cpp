@@ -12,6 +12,7 @@
 #include "foundation/Textdatei.h"
 
 #include <QChar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -159,15 +160,14 @@ bool TKiroXMLDatei::SpeichernDatei(const QString& Pfad, const QString& DateiName
   if (!Schreibbar(pfad)) return false;
   const QFileInfo info(pfad);
   // The folder is held from here to the rename: a name looked up again could lead elsewhere.
-  const int ordnerFd = OrdnerOeffnen(QFile::encodeName(info.path()).toStdString(), true);
+  const TDateiStand* gelesen = nullptr;
+  const int ordnerFd = SpeicherOrdnerOeffnen(pfad, FGesehen, gelesen);
   if (ordnerFd < 0) {
     FFehlergrund = SystemFehlertext(errno);
     Protokollieren(FFehlergrund, Formatieren(Text(QStringLiteral("KiroXML.DateiSpeichern")), {pfad}), 2);
     return false;
   }
-  const QString echt = info.canonicalFilePath();
-  const bool gelesen = FGesehen && !echt.isEmpty() && FGesehen->Pfad == echt;
-  const bool ok = Schreiben(ordnerFd, QFile::encodeName(info.fileName()), pfad, gelesen ? &FGesehen->Stand : nullptr);
+  const bool ok = Schreiben(ordnerFd, QFile::encodeName(info.fileName()), pfad, gelesen);
   ::close(ordnerFd);
   return ok;
 }
@@ -215,7 +215,7 @@ bool TKiroXMLDatei::Schreiben(int OrdnerFd, const QByteArray& Name, const QStrin
     TDateiStand neu;
     ok = DateiErsetzenIn(OrdnerFd, Name, inhalt, Gelesen, &neu, &FFehlergrund);
     // The next save over it checks against what this one wrote.
-    if (ok) FGesehen = TGeseheneDatei{QFileInfo(Anzeige).canonicalFilePath(), neu};
+    if (ok) FGesehen = GeseheneDatei(Anzeige, OrdnerFd, neu);
   } catch (...) {
     ok = false;
   }

@@ -3,6 +3,7 @@
 #include "KiroXMLSchreiber.h"
 
 #include "foundation/Formatieren.h"
+#include "foundation/Kern.h"
 #include "foundation/KiroTypen.h"
 #include "foundation/Ordner.h"
 #include "foundation/Protokoll.h"
@@ -587,24 +588,36 @@ bool TKiroXML::LadenDatei(const QString& Pfad, const QString& DateiName, TInfo& 
   if (!AusKomponenteLaden) {
     // Only a regular file is a data file: a FIFO would block the load, a device or folder is
     // nothing to read. Opening without blocking and checking the opened file leaves no gap.
+    // Looked for in its folder, held open: a later save into that folder checks that it is still
+    // the one looked in, also where no file was found there.
+    const QFileInfo info(pfad);
+    const int ordnerFd = OrdnerOeffnen(QFile::encodeName(info.path()).toStdString(), false);
+    if (ordnerFd >= 0) FGesehen = GeseheneDatei(pfad, ordnerFd, TDateiStand{});
     const QByteArray nativ = QFile::encodeName(pfad);
     struct stat st {};
     if (::stat(nativ.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (ordnerFd >= 0) ::close(ordnerFd);
       Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiLaden")), {pfad}), 2);
       return false;
     }
-    leser->fd = ::open(nativ.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    leser->fd = ordnerFd < 0 ? -1
+                             : ::openat(ordnerFd, QFile::encodeName(info.fileName()).constData(),
+                                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (leser->fd < 0) {
-      ProtokollierenFehler(errno, pfad, 2);
+      const int fehler = errno;
+      if (ordnerFd >= 0) ::close(ordnerFd);
+      ProtokollierenFehler(fehler, pfad, 2);
       return false;
     }
     if (::fstat(leser->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(ordnerFd);
       Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiLaden")), {pfad}), 2);
       return false;
     }
     ::fcntl(leser->fd, F_SETFL, ::fcntl(leser->fd, F_GETFL) & ~O_NONBLOCK);
-    FGeleseneDatei = QFileInfo(pfad).canonicalFilePath();
-    FGesehen = TGeseheneDatei{FGeleseneDatei, TDateiStand::Aus(st)};
+    FGesehen = GeseheneDatei(pfad, ordnerFd, TDateiStand::Aus(st));
+    FGeleseneDatei = FGesehen->Pfad;
+    ::close(ordnerFd);
   }
   DokumentLesen(std::move(leser), ParserProc, pDaten, DateiName);
   return true;
@@ -624,7 +637,7 @@ bool TKiroXML::LadenOffen(int Fd, const QString& DateiName, const TParserProc& P
     Protokollieren(QString(), Formatieren(Text(QStringLiteral("KiroXML.DateiLaden")), {DateiName}), 2);
     return false;
   }
-  FGesehen = TGeseheneDatei{QString(), TDateiStand::Aus(st)};
+  FGesehen = TGeseheneDatei{QString(), TDateiStand::Aus(st), QString()};
   DokumentLesen(std::move(leser), ParserProc, pDaten, DateiName);
   return true;
 }

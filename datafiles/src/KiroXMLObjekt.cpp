@@ -198,8 +198,9 @@ HRESULT TKiroXMLObjekt::LadenDatei(const QString& Pfad, const QString& DateiName
   if (aeussererLadevorgang)
     FVerlustDatei = gefunden && (XMLDatei->Kodierfehler() || XMLDatei->Abgeschnitten()) ? XMLDatei->GeleseneDatei()
                                                                                           : QString();
-  // What another program changes in the file from now on is not overwritten by a save.
-  if (aeussererLadevorgang) FDateiGesehen = gefunden ? XMLDatei->Gesehen() : std::nullopt;
+  // What another program changes in the file from now on is not overwritten by a save; where no
+  // file was found, the folder looked in is still the one a save goes through.
+  if (aeussererLadevorgang) FDateiGesehen = XMLDatei->Gesehen();
   FGeaendert = false;
   return gefunden ? S_OK : E_FAIL;
 }

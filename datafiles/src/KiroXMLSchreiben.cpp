@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,9 +28,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kiro {
@@ -89,6 +92,50 @@ void TKiroXML::Ausgeben(const QString& Text) {
   StreamWriter->Inhalt += Text.toUtf8();
 }
 
+TGeseheneDatei GeseheneDatei(const QString& Pfad, int OrdnerFd, const TDateiStand& Stand) {
+  TGeseheneDatei g{QFileInfo(Pfad).canonicalFilePath(), Stand, QString()};
+  struct stat st {};
+  if (Pfad.isEmpty() || ::fstat(OrdnerFd, &st) != 0) return g;
+  g.Angegeben = QDir::cleanPath(QFileInfo(Pfad).absoluteFilePath());
+  g.OrdnerGeraet = st.st_dev;
+  g.OrdnerInode = st.st_ino;
+  return g;
+}
+
+int SpeicherOrdnerOeffnen(const QString& Pfad, const std::optional<TGeseheneDatei>& Gesehen,
+                          const TDateiStand*& Gelesen) {
+  Gelesen = nullptr;
+  const QFileInfo info(Pfad);
+  const QString angegeben = QDir::cleanPath(info.absoluteFilePath());
+  const QString gesehenerOrdner = Gesehen && !Gesehen->Angegeben.isEmpty() ? QFileInfo(Gesehen->Angegeben).path() : QString();
+  const QString ordner = QFileInfo(angegeben).path();
+  const bool darunter = !gesehenerOrdner.isEmpty() &&
+                        (ordner == gesehenerOrdner || gesehenerOrdner == u'/' || ordner.startsWith(gesehenerOrdner + u'/'));
+  if (!darunter) {
+    const int fd = OrdnerOeffnen(QFile::encodeName(info.path()).toStdString(), true);
+    const QString echt = info.canonicalFilePath();
+    if (fd >= 0 && Gesehen && Gesehen->Stand.Inode != 0 && !echt.isEmpty() && Gesehen->Pfad == echt)
+      Gelesen = &Gesehen->Stand;
+    return fd;
+  }
+  const int gesehenFd = OrdnerOeffnen(QFile::encodeName(gesehenerOrdner).toStdString(), false);
+  struct stat st {};
+  if (gesehenFd < 0 || ::fstat(gesehenFd, &st) != 0 || st.st_dev != Gesehen->OrdnerGeraet ||
+      st.st_ino != Gesehen->OrdnerInode) {
+    const int fehler = gesehenFd >= 0 || errno == ENOENT || errno == ENOTDIR ? kAnderswoGeaendert : errno;
+    if (gesehenFd >= 0) ::close(gesehenFd);
+    errno = fehler;
+    return -1;
+  }
+  const QString rest = ordner.mid(gesehenerOrdner.size()).remove(0, gesehenerOrdner == u'/' ? 0 : 1);
+  const int fd = OrdnerOeffnenIn(gesehenFd, QFile::encodeName(rest).toStdString(), true);
+  const int fehler = errno;
+  ::close(gesehenFd);
+  if (fd >= 0 && Gesehen->Stand.Inode != 0 && angegeben == Gesehen->Angegeben) Gelesen = &Gesehen->Stand;
+  errno = fehler;
+  return fd;
+}
+
 bool TKiroXML::SpeichernDatei(const QString& Pfad, const QString& DateiName, const TSpeicherProc& SpeicherProc,
                               void* pDaten) {
   // Names keep their Windows form in data files; the file system wants "/".
@@ -120,7 +167,8 @@ bool TKiroXML::SpeichernDatei(const QString& Pfad, const QString& DateiName, con
 
   bool ok = false;
   // The folder is held from here to the rename: a name looked up again could lead elsewhere.
-  const int ordnerFd = OrdnerOeffnen(QFile::encodeName(info.path()).toStdString(), true);
+  const TDateiStand* gelesen = nullptr;
+  const int ordnerFd = SpeicherOrdnerOeffnen(pfad, Gelesen, gelesen);
   if (ordnerFd < 0) FFehlergrund = SystemFehlertext(errno);
   try {
     // The document is complete before the file is touched; the one replace routine of every
@@ -132,12 +180,10 @@ bool TKiroXML::SpeichernDatei(const QString& Pfad, const QString& DateiName, con
     Ausgeben(QStringLiteral(">\r\n"));
     const QByteArray inhalt = std::move(StreamWriter->Inhalt);
     StreamWriter.reset();
-    const QString echt = info.canonicalFilePath();
-    const TDateiStand* gelesen = Gelesen && !echt.isEmpty() && Gelesen->Pfad == echt ? &Gelesen->Stand : nullptr;
     TDateiStand neu;
     ok = ordnerFd >= 0 &&
          DateiErsetzenIn(ordnerFd, QFile::encodeName(info.fileName()), inhalt, gelesen, &neu, &FFehlergrund);
-    if (ok) FGesehen = TGeseheneDatei{QFileInfo(pfad).canonicalFilePath(), neu};
+    if (ok) FGesehen = GeseheneDatei(pfad, ordnerFd, neu);
   } catch (...) {
     ok = false;
     StreamWriter.reset();

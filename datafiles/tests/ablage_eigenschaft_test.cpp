@@ -66,7 +66,9 @@ struct TZustand {
   bool OrdnerAcl = false;         // its folder gives new files an ACL entry of its own (a default ACL)
   bool Duenn = false;             // a hole of 1 MiB at its end
   bool EigeneMount = false;       // its folder is a file system of its own
-  bool Vertauscht = false;        // its folder is swapped for a link to a folder outside during the run
+  // Its folder is swapped for a link to a folder outside during the run: 1 just before the
+  // rename, 2 once the file is read (for a save: between its load and its save).
+  int Vertauscht = 0;
   int Fremd = 0;                  // another program changes it during the run: 1 in place, 2 by a new file
   bool FremdeTemporaere = false;  // temporaries of other live runs lie beside it
   bool AlsNutzer = false;         // the operation runs as an ordinary user
@@ -75,7 +77,10 @@ struct TZustand {
     char t[200];
     std::snprintf(t, sizeof t, "kind %c, mode %o, %u:%u, acl %d, attributes %d%s%s%s%s%s%s%s", Art, Modus, Besitzer,
                   Gruppe, Acl, Attribute, OrdnerAcl ? ", folder's default acl" : "", Duenn ? ", sparse" : "",
-                  EigeneMount ? ", own file system" : "", Vertauscht ? ", folder swapped" : "",
+                  EigeneMount ? ", own file system" : "",
+                  Vertauscht == 1   ? ", folder swapped before the rename"
+                  : Vertauscht == 2 ? ", folder swapped after the read"
+                                    : "",
                   Fremd == 1   ? ", changed in place"
                   : Fremd == 2 ? ", replaced by another program"
                                : "",
@@ -295,14 +300,14 @@ void AblageEigenschaft::Pruefen(const TZustand& Z, TVorgang V) {
   const TBeobachter beobachter([&](int, const std::string& Name) {
     if (QString::fromStdString(Name).section(u'/', -1) != QStringLiteral("ref.ls3") || FGeaendert) return;
     AlsRoot([&] {
-      if (Z.Vertauscht && !FVertauscht && !verweise) Vertauschen();
+      if (Z.Vertauscht != 0 && !FVertauscht && !verweise) Vertauschen();
       if (Z.Fremd != 0) Aendern(Z.Fremd);
       neueGrundlage();
     });
   });
   int meldungen = 0;
   Status.BeiText = [&] {
-    if (!Z.Vertauscht || FVertauscht || !Status.Texte.last().endsWith(QStringLiteral("Strecken/R/ref.ls3"))) return;
+    if (Z.Vertauscht == 0 || FVertauscht || !Status.Texte.last().endsWith(QStringLiteral("Strecken/R/ref.ls3"))) return;
     if (++meldungen != (V == TVorgang::VerweiseMitIndex ? 2 : 1)) return;
     AlsRoot([&] {
       Vertauschen();
@@ -313,7 +318,14 @@ void AblageEigenschaft::Pruefen(const TZustand& Z, TVorgang V) {
   {
     std::optional<test::TAlsBenutzer> nutzer;
     if (Z.AlsNutzer) nutzer.emplace();
-    Ausfuehren(V);
+    // A save reads the file first: the swap may come before it writes.
+    Ausfuehren(V, [&] {
+      if (Z.Vertauscht != 2 || !speichern) return;
+      AlsRoot([&] {
+        Vertauschen();
+        neueGrundlage();
+      });
+    });
   }
   Status.BeiText = {};
   QStringList eigene;
@@ -405,7 +417,7 @@ TEST_F(AblageEigenschaft, JederVorgangBehaeltWasDieAblageHaeltOderScheitertMitEi
     z.Duenn = zufall.bounded(4) == 0;
     z.EigeneMount = root && zufall.bounded(5) == 0;
     // A mount point cannot be renamed; its folder is not swapped.
-    z.Vertauscht = !z.EigeneMount && zufall.bounded(3) == 0;
+    z.Vertauscht = !z.EigeneMount && zufall.bounded(3) == 0 ? 1 + int(zufall.bounded(2)) : 0;
     z.Fremd = zufall.bounded(4) == 0 ? 1 + zufall.bounded(2) : 0;
     z.FremdeTemporaere = zufall.bounded(2) == 0;
     z.AlsNutzer = root && zufall.bounded(3) == 0;

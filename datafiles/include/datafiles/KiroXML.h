@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace kiro {
 
 enum TParseErg { ParseFehler = 0, ParseOK = 1, ParseUeberspringen = 2 };
@@ -38,7 +40,23 @@ QString EingebundeneDateiSuchen(const TEingebundeneDateien* Speicher, const QStr
 struct TGeseheneDatei {
   QString Pfad;
   TDateiStand Stand;
+  // The path as it was given (absolute, cleaned; "" for a file the caller opened) and the
+  // identity of the folder it was found in: a save into that folder or below it goes only
+  // through the same folder, never through one put in its place since.
+  QString Angegeben;
+  dev_t OrdnerGeraet = 0;
+  ino_t OrdnerInode = 0;
 };
+// The file Pfad, found in the folder open as OrdnerFd, in the state Stand (an empty state: the
+// folder was looked in, but held no file of that name to read).
+TGeseheneDatei GeseheneDatei(const QString& Pfad, int OrdnerFd, const TDateiStand& Stand);
+// Opens the folder of a save's target Pfad, creating what is missing (see OrdnerOeffnen). Where
+// it lies in or below the folder Gesehen was found in, that folder must still be the one found
+// there: otherwise -1 with errno kAnderswoGeaendert (a folder swapped for a link meanwhile would
+// lead the save elsewhere). Gelesen gets Gesehen's state where the target is the file seen, so
+// that the replace checks it; else nullptr.
+int SpeicherOrdnerOeffnen(const QString& Pfad, const std::optional<TGeseheneDatei>& Gesehen,
+                          const TDateiStand*& Gelesen);
 
 // The tone generator of the documentation mode; the default makes no sound.
 using TPiepHook = std::function<void(int FrequenzHz, int DauerMs)>;

@@ -35,10 +35,13 @@ int StufeOeffnen(int In, const char* Name, int Extra) {
   return ::openat(In, Name, O_PATH | O_DIRECTORY | O_CLOEXEC | Extra);
 }
 
-// Walks the folder path level by level from the top, creating each missing one (see
-// OrdnerOeffnen); the last level's descriptor, or -1 with errno set.
-int OrdnerGehen(const std::string& Pfad, bool Anlegen, bool BesitzVomOberen) {
-  int fd = StufeOeffnen(AT_FDCWD, !Pfad.empty() && Pfad[0] == '/' ? "/" : ".", 0);
+// Walks the folder path level by level from the top (or from the folder open as Von, for a
+// relative path), creating each missing one (see OrdnerOeffnen); the last level's descriptor,
+// or -1 with errno set.
+int OrdnerGehen(const std::string& Pfad, bool Anlegen, bool BesitzVomOberen, int Von = -1) {
+  int fd = Von >= 0 && (Pfad.empty() || Pfad[0] != '/')
+               ? ::fcntl(Von, F_DUPFD_CLOEXEC, 0)
+               : StufeOeffnen(AT_FDCWD, !Pfad.empty() && Pfad[0] == '/' ? "/" : ".", 0);
   for (std::size_t anfang = 0; fd >= 0 && anfang < Pfad.size();) {
     const std::size_t ende = std::min(Pfad.find('/', anfang), Pfad.size());
     const std::string teil = Pfad.substr(anfang, ende - anfang);
@@ -87,6 +90,8 @@ int VerzeichnisAnlegen(const std::string& Pfad, bool BesitzVomOberen) {
 }
 
 int OrdnerOeffnen(const std::string& Pfad, bool Anlegen) { return OrdnerGehen(Pfad, Anlegen, true); }
+
+int OrdnerOeffnenIn(int Von, const std::string& Pfad, bool Anlegen) { return OrdnerGehen(Pfad, Anlegen, true, Von); }
 
 int OrdnerSynchronisieren(int OrdnerFd) {
   if (::fsync(OrdnerFd) == 0) return 0;

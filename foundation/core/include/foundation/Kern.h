@@ -65,6 +65,8 @@ int FrischeTempdatei(const std::string& Ziel, mode_t Modus, std::string& Temp);
 // allows that (so it can be synced), else for the path alone. -1 with errno set (the reason the
 // first level was refused).
 int OrdnerOeffnen(const std::string& Pfad, bool Anlegen);
+// The same for a relative Pfad below the folder open as Von ("" opens Von again).
+int OrdnerOeffnenIn(int Von, const std::string& Pfad, bool Anlegen);
 
 // Syncs the folder OrdnerFd, so that the names a rename or a creation put in it survive a power
 // loss. A folder that may only be searched, or a file system that cannot sync folders, counts
