@@ -4,6 +4,7 @@
 #include "components/Anzeigen.h"
 #include "datafiles/IndexListe.h"
 #include "datafiles/Script.h"
+#include "Datenbaum.h"
 #include "KiroXMLObjektIntern.h"
 
 #include "datafiles/Abbruch.h"
@@ -35,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,22 +102,100 @@ TProgrammErgebnis Svn(const QString& Verzeichnis, const QStringList& Parameter, 
 // The client failed: the runner has logged its words; the user is told once per failure.
 void SvnFehlerZeigen() { MeldungZeigen(QStringLiteral("SVN-Fehler"), TMsgDlgType::mtWarning, mbOK, 0); }
 
-// Copies Quelle to a new file that takes Ziel's place in one step, through the one replace
-// routine, as "mv" copies across file systems: the bytes with their holes, the mode, owner,
-// group, ACL, extended attributes and modification time. Only a regular file is copied, and it
-// is opened without blocking, so that a FIFO cannot hold the run. Just before the rename the
-// source must still be the file that was copied, or another program's change would go with it.
-// Then the source goes, through the folder held from the start: a folder swapped for a link
-// meanwhile leads to nothing that is removed. 0, or the reason; Ziel is then as it was.
-// QuelleEntfernt tells whether the source went.
-int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel, bool& QuelleEntfernt) {
+// A place of a move: the folder that holds the name, held open, and the name in it.
+struct TStelle {
+  int Ordner = -1;
+  std::string Name;
+  TStelle() = default;
+  TStelle(const TStelle&) = delete;
+  TStelle& operator=(const TStelle&) = delete;
+  TStelle(TStelle&& B) noexcept : Ordner(std::exchange(B.Ordner, -1)), Name(std::move(B.Name)) {}
+  TStelle& operator=(TStelle&& B) noexcept {
+    std::swap(Ordner, B.Ordner);
+    std::swap(Name, B.Name);
+    return *this;
+  }
+  ~TStelle() {
+    if (Ordner >= 0) ::close(Ordner);
+  }
+};
+
+// The folders a move makes for its new place. A move that fails removes them again (each one
+// that is still empty), through the folders they were made in.
+class TNeueOrdner {
+ public:
+  TNeueOrdner() = default;
+  TNeueOrdner(const TNeueOrdner&) = delete;
+  TNeueOrdner& operator=(const TNeueOrdner&) = delete;
+  // Opens the folder Name of the folder open as In, making it (the owner's of In, where the
+  // process may set that) when it is missing. -1 with errno set.
+  int Oeffnen(int In, const std::string& Name) {
+    struct stat st {};
+    const bool fehlt = ::fstatat(In, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    const int fd = OrdnerOeffnenIn(In, Name, true);
+    if (fd >= 0 && fehlt) {
+      TStelle neu;
+      neu.Ordner = ::fcntl(In, F_DUPFD_CLOEXEC, 0);
+      neu.Name = Name;
+      if (neu.Ordner >= 0) FOrdner.push_back(std::move(neu));
+    }
+    return fd;
+  }
+  void Entfernen() {
+    for (auto o = FOrdner.rbegin(); o != FOrdner.rend(); ++o) ::unlinkat(o->Ordner, o->Name.c_str(), AT_REMOVEDIR);
+    FOrdner.clear();
+  }
+
+ private:
+  std::vector<TStelle> FOrdner;  // in the order they were made, the deepest last
+};
+
+// The place of the checked name Pfad below Basis (as PfadPruefen gives it), reached from the
+// base folder one level at a time. Every level must still lie below the base: a folder swapped
+// for a link to elsewhere since the name was checked fails with kAnderswoGeaendert, so nothing
+// is moved, copied or removed there. With Neue the missing levels are made. Fehler gets the
+// reason when there is no place.
+std::optional<TStelle> Halten(const QString& Basis, const QString& Pfad, TNeueOrdner* Neue, int& Fehler) {
+  QString rest = Pfad.mid(Basis.size());
+  while (rest.startsWith(u'/')) rest.remove(0, 1);
+  const QStringList teile = rest.split(u'/', Qt::SkipEmptyParts);
+  TStelle stelle;
+  stelle.Ordner = OrdnerOeffnen(Nativ(Basis).toStdString(), false);
+  if (teile.isEmpty() || stelle.Ordner < 0) {
+    Fehler = teile.isEmpty() ? EINVAL : errno;
+    return std::nullopt;
+  }
+  const QByteArray wurzel = intern::EchterPfad(stelle.Ordner);
+  for (qsizetype i = 0; i + 1 < teile.size(); ++i) {
+    const std::string name = Nativ(teile[i]).toStdString();
+    const int naechster = Neue ? Neue->Oeffnen(stelle.Ordner, name) : OrdnerOeffnenIn(stelle.Ordner, name, false);
+    if (naechster < 0) {
+      Fehler = errno;
+      return std::nullopt;
+    }
+    ::close(stelle.Ordner);
+    stelle.Ordner = naechster;
+    const QByteArray echt = intern::EchterPfad(naechster);
+    if (echt.isEmpty() || wurzel.isEmpty() || !(echt == wurzel || intern::Unterhalb(echt, wurzel))) {
+      Fehler = kAnderswoGeaendert;
+      return std::nullopt;
+    }
+  }
+  stelle.Name = Nativ(teile.last()).toStdString();
+  return stelle;
+}
+
+// Copies the file at Quelle to a new file that takes Ziel's place in one step, through the one
+// replace routine, as "mv" copies across file systems: the bytes with their holes, the mode,
+// owner, group, ACL, extended attributes and modification time. Only a regular file is copied,
+// and it is opened without blocking, so that a FIFO cannot hold the run. Just before the rename
+// the source must still be the file that was copied, or another program's change would go with
+// it. Then the source goes, through the folder held from the start, and that folder is synced.
+// 0, or the reason; Ziel is then as it was. QuelleEntfernt tells whether the source went.
+int KopierenUndErsetzen(const TStelle& Quelle, const TStelle& Ziel, bool& QuelleEntfernt) {
   QuelleEntfernt = false;
-  const QFileInfo von(Quelle), nach(Ziel);
-  const int quellOrdner = OrdnerOeffnen(Nativ(von.path()).toStdString(), false);
-  if (quellOrdner < 0) return errno;
-  const QByteArray quellName = Nativ(von.fileName());
-  const int ein =
-      ::openat(quellOrdner, quellName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const char* quellName = Quelle.Name.c_str();
+  const int ein = ::openat(Quelle.Ordner, quellName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   int fehler = ein >= 0 ? 0 : errno == ELOOP ? kKeineRegulaereDatei : errno;
   struct stat st{};
   if (fehler == 0 && ::fstat(ein, &st) != 0) fehler = errno;
@@ -123,49 +203,21 @@ int KopierenUndErsetzen(const QString& Quelle, const QString& Ziel, bool& Quelle
   // The source as it was copied, still at its name.
   const auto unveraendert = [&] {
     struct stat jetzt{};
-    return ::fstatat(quellOrdner, quellName.constData(), &jetzt, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstatat(Quelle.Ordner, quellName, &jetzt, AT_SYMLINK_NOFOLLOW) == 0 &&
            TDateiStand::Aus(jetzt) == TDateiStand::Aus(st);
   };
-  const int zielOrdner = fehler == 0 ? OrdnerOeffnen(Nativ(nach.path()).toStdString(), false) : -1;
-  if (fehler == 0 && zielOrdner < 0) fehler = errno;
   {
     TErsetzung ersetzung;
-    if (fehler == 0) fehler = ersetzung.Beginnen(zielOrdner, Nativ(nach.fileName()).toStdString(), ein);
+    if (fehler == 0) fehler = ersetzung.Beginnen(Ziel.Ordner, Ziel.Name, ein);
     if (fehler == 0) fehler = InhaltKopieren(ein, ersetzung.Fd());
     const timespec zeiten[2] = {st.st_atim, st.st_mtim};
     if (fehler == 0 && ::futimens(ersetzung.Fd(), zeiten) != 0) fehler = errno;
     if (fehler == 0) fehler = ersetzung.Abschliessen(nullptr, [&] { return unveraendert() ? 0 : kAnderswoGeaendert; });
   }
-  QuelleEntfernt = fehler == 0 && unveraendert() && ::unlinkat(quellOrdner, quellName.constData(), 0) == 0;
-  if (zielOrdner >= 0) ::close(zielOrdner);
+  QuelleEntfernt = fehler == 0 && unveraendert() && ::unlinkat(Quelle.Ordner, quellName, 0) == 0;
+  if (QuelleEntfernt) OrdnerSynchronisieren(Quelle.Ordner);
   if (ein >= 0) ::close(ein);
-  ::close(quellOrdner);
   return fehler;
-}
-
-// The folders a move makes for its new place. A move that fails removes them again (each one
-// that is still empty), so that it leaves everything as it was.
-class TNeueOrdner {
- public:
-  explicit TNeueOrdner(const QString& Ordner) {
-    for (QString o = OhneTrenner(Ordner); !o.isEmpty() && !Status(o); o = QFileInfo(o).path()) FOrdner << o;
-    VerzeichnisAnlegen(Ordner, true);
-  }
-  void Entfernen() {
-    for (const QString& o : std::as_const(FOrdner)) ::rmdir(Nativ(o).constData());
-    FOrdner.clear();
-  }
-
- private:
-  QStringList FOrdner;  // the deepest first
-};
-
-// Syncs the folder, so that a rename in it survives a power loss.
-void OrdnerSichern(const QString& Ordner) {
-  const int fd = OrdnerOeffnen(Nativ(Ordner).toStdString(), false);
-  if (fd < 0) return;
-  OrdnerSynchronisieren(fd);
-  ::close(fd);
 }
 
 // Whether Basis + the rest of Pfad stays below Basis when every link on the way is followed: the
@@ -333,25 +385,31 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
     return false;
   }
 
-  neueOrdner.emplace(ordner);
   // A relative link names its target from its own folder: in another folder it would name
   // something else or nothing. Such a move is refused here as the copy across file systems
   // refuses every link.
   if (stAlt && S_ISLNK(stAlt->st_mode) && !RelativerLinkBleibtGueltig(*alt, ordner)) return kopieFehlgeschlagen();
   if (!stAlt || S_ISDIR(stAlt->st_mode)) return kopieFehlgeschlagen();
-  // One file system: one rename, which replaces the target in one step; both folders are synced,
-  // so that a power loss cannot undo it.
-  if (std::rename(Nativ(*alt).constData(), Nativ(*neu).constData()) == 0) {
-    OrdnerSichern(ordner);
-    OrdnerSichern(QFileInfo(*alt).path());
-    return verschoben();
-  }
-  if (errno != EXDEV) return kopieFehlgeschlagen(SystemFehlertext(errno));
+  // Both places are held from their base folders down, the new one's missing folders made on
+  // the way: a folder swapped for a link since the names were checked leads nowhere.
+  neueOrdner.emplace();
+  int fehler = 0;
+  std::optional<TStelle> von = Halten(BasisVerzeichnis(AlteDatei), *alt, nullptr, fehler);
+  std::optional<TStelle> nach;
+  if (von) nach = Halten(BasisVerzeichnis(NeueDatei), *neu, &*neueOrdner, fehler);
+  if (!nach) return kopieFehlgeschlagen(SystemFehlertext(fehler));
+  // One file system: one rename, which replaces the target in one step.
+  struct stat vonSt {}, nachSt {};
+  const bool einDateisystem = ::fstat(von->Ordner, &vonSt) != 0 || ::fstat(nach->Ordner, &nachSt) != 0 ||
+                              vonSt.st_dev == nachSt.st_dev;
+  fehler = einDateisystem ? UmbenennenIn(von->Ordner, von->Name, nach->Ordner, nach->Name) : EXDEV;
+  if (fehler == 0) return verschoben();
+  if (fehler != EXDEV) return kopieFehlgeschlagen(SystemFehlertext(fehler));
   // To another file system only a regular file is copied (a link, a FIFO, a socket or a device
   // is not: the copy refuses it again on the file it opens).
   if (!S_ISREG(stAlt->st_mode)) return kopieFehlgeschlagen(SystemFehlertext(kKeineRegulaereDatei));
   bool entfernt = false;
-  if (const int fehler = KopierenUndErsetzen(*alt, *neu, entfernt)) return kopieFehlgeschlagen(SystemFehlertext(fehler));
+  if ((fehler = KopierenUndErsetzen(*von, *nach, entfernt)) != 0) return kopieFehlgeschlagen(SystemFehlertext(fehler));
   // The file is at its new place; a source that could not be removed is said by its own line.
   if (!entfernt) Zeile(UpdInfo, QStringLiteral("delete failed ") + *alt, TZeilenFarbe::Fehler);
   return verschoben();

@@ -301,7 +301,8 @@ void AblageEigenschaft::Pruefen(const TZustand& Z, TVorgang V) {
     if (QString::fromStdString(Name).section(u'/', -1) != QStringLiteral("ref.ls3") || FGeaendert) return;
     AlsRoot([&] {
       if (Z.Vertauscht != 0 && !FVertauscht && !verweise) Vertauschen();
-      if (Z.Fremd != 0) Aendern(Z.Fremd);
+      // A rename takes the file whole, with whatever another program wrote: nothing to lose.
+      if (Z.Fremd != 0 && V != TVorgang::VerschiebenHier) Aendern(Z.Fremd);
       neueGrundlage();
     });
   });

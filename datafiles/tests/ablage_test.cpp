@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -514,6 +515,53 @@ TEST_F(AblageTest, VerschiebenAufAnderesDateisystemBehaeltLoecherUndNenntDenGrun
   EXPECT_FALSE(QFileInfo::exists(duenn));
   EXPECT_EQ(QFileInfo(voll).size(), 8 << 20);
   EXPECT_TRUE(test::Temporaere(ziel).isEmpty());
+}
+
+// A move whose new folders cannot be made names the system's reason for that folder (no inode
+// left, a folder the user may not write), within one file system and to another, and leaves the
+// source where it was.
+TEST_F(AblageTest, EinNeuerOrdnerDerNichtEntstehtNenntSeinenGrund) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounts and the ordinary user need root";
+  ASSERT_TRUE(QDir().mkpath(P(QStringLiteral("Strecken/I"))));
+  TTmpfs ohneInodes(P(QStringLiteral("Strecken/I")), "size=1m,nr_inodes=1");
+  if (!ohneInodes.Gemountet()) GTEST_SKIP() << "cannot mount a tmpfs: " << ohneInodes.Grund();
+  ASSERT_EQ(::chmod(QFile::encodeName(U.Ordner.Pfad()).constData(), 0755), 0);
+  // The user writes the script beside the data folder, too.
+  for (const QString& o : {U.Ordner.Pfad(), Datenverzeichnis})
+    ASSERT_EQ(::chown(QFile::encodeName(o).constData(), test::kNutzerKennung, test::kNutzerKennung), 0);
+  const QString nurLesen = P(QStringLiteral("Strecken/L"));
+  ASSERT_TRUE(QDir().mkpath(nurLesen));
+  ASSERT_EQ(::chown(QFile::encodeName(nurLesen).constData(), test::kNutzerKennung, test::kNutzerKennung), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(nurLesen).constData(), 0555), 0);
+  const struct {
+    const char* Ziel;
+    bool AlsNutzer;
+    const char* Grund;
+  } faelle[] = {
+      {"Strecken\\I\\neu\\a.ls3", false, "No space left on device"},
+      {"Strecken\\L\\neu\\a.ls3", true, "Permission denied"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.Ziel);
+    Ansicht.Zeilen.clear();
+    QFile::remove(U.Ordner / QStringLiteral("s.script.xml"));
+    const QString quelle = D(QStringLiteral("Strecken/R/a.ls3"), "A");
+    ASSERT_EQ(::chown(QFile::encodeName(quelle).constData(), test::kNutzerKennung, test::kNutzerKennung), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(P(QStringLiteral("Strecken/R"))).constData(), test::kNutzerKennung,
+                      test::kNutzerKennung),
+              0);
+    {
+      std::optional<test::TAlsBenutzer> nutzer;
+      if (f.AlsNutzer) nutzer.emplace();
+      Skript("<NurVerschieben><AlterName Dateiname=\"Strecken\\R\\a.ls3\"/><NeuerName Dateiname=\"" +
+             QByteArray(f.Ziel) + "\"/></NurVerschieben>");
+    }
+    const QString ziel = QString::fromLatin1(f.Ziel);
+    EXPECT_EQ(Ansicht.Zeilen, QStringList({QStringLiteral("G:Strecken\\R\\a.ls3 -> ") + ziel,
+                                           QStringLiteral("F:copy failed Strecken\\R\\a.ls3 -> ") + ziel +
+                                               QStringLiteral(": ") + QString::fromLatin1(f.Grund)}));
+    EXPECT_EQ(Lesen(quelle), "A");
+  }
 }
 
 }  // namespace

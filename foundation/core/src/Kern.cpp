@@ -442,6 +442,15 @@ TVorDemUmbenennen& Beobachter() {
 
 TVorDemUmbenennen VorDemUmbenennenSetzen(TVorDemUmbenennen Neu) { return std::exchange(Beobachter(), std::move(Neu)); }
 
+int UmbenennenIn(int Von, const std::string& Name, int Nach, const std::string& Neu) {
+  if (Beobachter()) Beobachter()(Von, Name);
+  if (::renameat(Von, Name.c_str(), Nach, Neu.c_str()) != 0) return errno;
+  // Done: a folder that cannot be synced keeps the names as its file system can.
+  OrdnerSynchronisieren(Nach);
+  OrdnerSynchronisieren(Von);
+  return 0;
+}
+
 int TErsetzung::Abschliessen(TDateiStand* Neu, const std::function<int()>& Pruefen) {
   if (FFd < 0) return EBADF;
   int fehler = ::fsync(FFd) == 0 ? 0 : errno;

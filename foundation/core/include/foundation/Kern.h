@@ -141,6 +141,12 @@ int InhaltKopieren(int Von, int Nach);
 using TVorDemUmbenennen = std::function<void(int OrdnerFd, const std::string& Name)>;
 TVorDemUmbenennen VorDemUmbenennenSetzen(TVorDemUmbenennen Neu);
 
+// Moves the entry Name of the folder open as Von to the name Neu in the folder open as Nach, in
+// one step (replacing what Neu held), and syncs both folders so that a power loss cannot undo
+// it; observed just before, as a replace is. 0 once renamed, or the reason it was not (EXDEV
+// across file systems).
+int UmbenennenIn(int Von, const std::string& Name, int Nach, const std::string& Neu);
+
 // A closed output (a pipe whose reader has gone, as in "Paketstarter | head -n1") stops neither
 // program: a write to it then fails with EPIPE instead of ending the process, since both write
 // only information there. A handler, not SIG_IGN, so that every program started later gets the
