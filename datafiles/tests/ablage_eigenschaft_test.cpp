@@ -129,8 +129,9 @@ std::map<QString, TEintrag> Schnappschuss(const QString& Wurzel, QStringList* Ei
   return alle;
 }
 
-// No permission is wider than it was: a save or copy by an ordinary user makes the file its own,
-// and a group it could not keep gets nothing.
+// No permission is wider than it was, nor narrower than it must be: a save or copy by an
+// ordinary user makes the file its own, and a group it could not keep gets what its members had
+// before as others, never more than the old group had.
 void NichtsErweitert(const TAblage& Vorher, const TAblage& Nachher, bool AlsNutzer) {
   if (!AlsNutzer) {
     EXPECT_EQ(Nachher, Vorher);
@@ -146,7 +147,7 @@ void NichtsErweitert(const TAblage& Vorher, const TAblage& Nachher, bool AlsNutz
     EXPECT_EQ(Nachher.Modus & 0777, Vorher.Modus & 0777);
     EXPECT_EQ(Nachher.AclText, Vorher.AclText);
   } else if (Vorher.AclText.isEmpty()) {
-    EXPECT_EQ(Nachher.Modus & 02070, 0u) << "a group it was not meant for";
+    EXPECT_EQ(Nachher.Modus & 02070, Vorher.Modus & 070 & ((Vorher.Modus & 07) << 3)) << "a group it was not meant for";
   } else {
     EXPECT_EQ(Nachher.AclText,
               QString(Vorher.AclText)

@@ -366,10 +366,14 @@ int MetadatenUebernehmen(int Fd, int Vorbild, const struct stat& St) {
 
   // Nothing widens: the owner's bits now serve this user, who may replace the file anyway, but no
   // set-user-id; the group's bits were meant for the old group (with an ACL they are its mask,
-  // and the group's own entry is emptied above).
+  // and the group's own entry is emptied above). The new group's members had what others have,
+  // so they keep that much of it, and never more than the old group had.
   mode_t modus = St.st_mode & 07777;
   if (!besitzer) modus &= ~mode_t(S_ISUID);
-  if (!gruppe) modus &= acl ? ~mode_t(S_ISGID) : ~mode_t(S_ISGID | S_IRWXG);
+  if (!gruppe) {
+    modus &= ~mode_t(S_ISGID);
+    if (!acl) modus &= ~mode_t(S_IRWXG) | ((modus & S_IRWXO) << 3);
+  }
   return ::fchmod(Fd, modus) == 0 ? 0 : errno;
 }
 
