@@ -54,17 +54,23 @@ QString Absolut(const QString& Pfad) {
   return QDir::cleanPath(QDir::current().absoluteFilePath(Pfad.isEmpty() ? QStringLiteral(".") : Pfad));
 }
 
-// The folder Datenverzeichnis + Name (absolute; "" is the data folder itself), or nullopt when
-// the name would leave the data folder. The case of existing folders is taken from the disk.
-// The reference update's walk starts at the same folder, so both find the same files.
-std::optional<QString> OrdnerImDatenverzeichnis(const QString& Name) {
-  if (Name.isEmpty()) return Absolut(Datenverzeichnis);
-  const std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(Datenverzeichnis, Name);
-  if (!pfad) return std::nullopt;
-  return Absolut(*pfad);
-}
-
 }  // namespace
+
+std::optional<QString> Suchordner(const QString& Name, QStringList* Zwillinge) {
+  // No data folder: a search would start at the current folder.
+  if (Datenverzeichnis.isEmpty()) return std::nullopt;
+  const std::optional<QString> pfad =
+      Name.isEmpty() ? std::optional<QString>(Datenverzeichnis) : SicherVerbindenOhneGrossKlein(Datenverzeichnis, Name, Zwillinge);
+  if (!pfad) return std::nullopt;
+  const QString absolut = Absolut(*pfad), wurzel = Absolut(Datenverzeichnis);
+  const QString echt = QFileInfo(absolut).canonicalFilePath(), echteWurzel = QFileInfo(wurzel).canonicalFilePath();
+  // Not there, or leading out of the data folder: the caller judges it by this path.
+  if (echt.isEmpty() || echteWurzel.isEmpty()) return absolut;
+  if (echt == echteWurzel) return wurzel;
+  if (echt.startsWith(echteWurzel == u'/' ? echteWurzel : echteWurzel + u'/'))
+    return wurzel + u'/' + echt.mid(echteWurzel.size()).remove(0, echteWurzel == u'/' ? 0 : 1);
+  return absolut;
+}
 
 bool TVerknuepfte::Hinzufuegen(const QString& Name) {
   const auto stelle = std::lower_bound(FNamen.begin(), FNamen.end(), Name, KleinerOhneGrossKlein);
@@ -100,6 +106,14 @@ void TIndexListe::Aufbauen(IStatusAnzeige* StBar) {
   Erstellt = true;
 }
 
+void TIndexListe::FremdAuslassen(const QString& Pfad) {
+  for (const TDateilisteEintrag& e : std::as_const(Dateien))
+    if (e.Ausgelassen == TAuslassung::FremderMount &&
+        (Pfad == e.DateinameAbsolut || Pfad.startsWith(e.DateinameAbsolut + u'/')))
+      return;
+  Auslassen(Pfad, TAuslassung::FremderMount);
+}
+
 void TIndexListe::Auslassen(const QString& Pfad, TAuslassung Grund) {
   TDateilisteEintrag eintrag;
   eintrag.DateinameAbsolut = Pfad;
@@ -126,7 +140,12 @@ void TIndexListe::VerzeichnisIndizieren(int OrdnerFd, const QString& Ordner, ISt
   ::closedir(d);
   for (const std::string& name : namen) {
     struct stat st {};
-    if (::fstatat(OrdnerFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(OrdnerFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A folder that may be read but not searched lists names it hides: every one of them.
+      if (errno == ENOENT) continue;
+      Auslassen(Ordner, TAuslassung::Unlesbar);
+      return;
+    }
     const QString pfad = Ordner + u'/' + QFile::decodeName(QByteArray::fromStdString(name));
     if (S_ISDIR(st.st_mode)) {
       // Only real folders on the start's mount are walked; a mount inside is named instead.
@@ -176,6 +195,12 @@ void AusDateiSammeln(int Fd, TDateilisteEintrag& Eintrag) {
 
 void TIndexListe::DateiIndizieren(int OrdnerFd, const std::string& Name, const QString& Datei, IStatusAnzeige* StBar) {
   if (!BekannterDateityp(Datei, true)) return;
+  // A file that is a mount point (a bind mount of a single file) is another file system: not
+  // entered, and named, as a folder mount is.
+  if (MountKennung(OrdnerFd, Name.c_str()) != FMount) {
+    FremdAuslassen(Datei);
+    return;
+  }
   const int fd = ::openat(OrdnerFd, Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   const int fehler = errno;
   if (fd >= 0 && !Enthalten(fd)) {
@@ -235,7 +260,7 @@ void TIndexListe::VerknuepfungenSammeln(const TKiroXMLKnoten& Knoten, TDateilist
 
 void TIndexListe::VerknuepfteSuchen(const QString& VerknDateiname, const QString& Basispfad, QStringList& Ergebnis,
                                     QList<qsizetype>* Stellen) const {
-  const std::optional<QString> bereich = OrdnerImDatenverzeichnis(Basispfad);
+  const std::optional<QString> bereich = Suchordner(Basispfad);
   if (!bereich) {
     Protokollieren(QString(), Formatieren(QStringLiteral("Pfad \"%s\" liegt nicht im Datenverzeichnis"), {Basispfad}),
                    2);
@@ -309,6 +334,13 @@ void TIndexListe::Verschoben(const QString& Alt, const QString& Neu) {
       if (!GleichOderDarunter(e.DateinameAbsolut, Alt)) continue;
       e.DateinameAbsolut = Neu + e.DateinameAbsolut.mid(Alt.size());
       gefunden = true;
+    }
+    // Moved onto a file system mounted inside: the walk does not enter it, so the index takes
+    // in nothing there either; the mount is named instead.
+    if (gefunden && FMount && MountKennung(Neu) != FMount) {
+      Dateien.removeIf([&](const TDateilisteEintrag& e) { return GleichOderDarunter(e.DateinameAbsolut, Neu); });
+      FremdAuslassen(Neu);
+      return;
     }
   }
   if (gefunden || Neu.isEmpty() || !FMount) return;

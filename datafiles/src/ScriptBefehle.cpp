@@ -272,12 +272,24 @@ void TScriptBasis::NameAbweisen(IProtokollAnsicht* UpdInfo, const QString& Name,
   Zeile(UpdInfo, zeile, TZeilenFarbe::Fehler);
 }
 
-std::optional<QString> TScriptBasis::PfadPruefen(const TDatei& Datei, IProtokollAnsicht* UpdInfo, bool ZielFolgen) {
+bool TScriptBasis::DateinameZulaessig(const QString& Name) {
+  return SichereKomponenten(Name) && !Name.endsWith(u'\\') && !Name.endsWith(u'/');
+}
+
+std::optional<QString> TScriptBasis::PfadPruefen(const TDatei& Datei, IProtokollAnsicht* UpdInfo, TNamensArt Art) {
+  // A file's name that ends in a separator would move the file here but name a folder to the
+  // update that follows: refused here, before anything moves.
+  if (Art == TNamensArt::Datei && !DateinameZulaessig(Datei.Dateiname)) {
+    NameAbweisen(UpdInfo, Datei.Dateiname);
+    return std::nullopt;
+  }
   // The folder itself (a bare "\" for instance) is refused too: deleting it would empty it.
   const QString basis = BasisVerzeichnis(Datei);
   QStringList zwillinge;
   std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(basis, Datei.Dateiname, &zwillinge);
-  if (pfad && (OhneTrenner(*pfad) == OhneTrenner(basis) || !InnerhalbDerBasis(basis, *pfad, ZielFolgen))) pfad.reset();
+  if (pfad && (OhneTrenner(*pfad) == OhneTrenner(basis) ||
+               !InnerhalbDerBasis(basis, *pfad, Art == TNamensArt::Programm)))
+    pfad.reset();
   if (!pfad) NameAbweisen(UpdInfo, Datei.Dateiname, zwillinge);
   return pfad;
 }
@@ -316,8 +328,8 @@ void TScriptNurVerschieben::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeig
 bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TIndexListe& Indexliste,
                                              bool SVNModus) {
   Zeile(UpdInfo, AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname, TZeilenFarbe::Grau);
-  const std::optional<QString> alt = PfadPruefen(AlteDatei, UpdInfo);
-  const std::optional<QString> neu = PfadPruefen(NeueDatei, UpdInfo);
+  const std::optional<QString> alt = PfadPruefen(AlteDatei, UpdInfo, TNamensArt::Datei);
+  const std::optional<QString> neu = PfadPruefen(NeueDatei, UpdInfo, TNamensArt::Datei);
   if (!alt || !neu) return false;
 
   const QString ordner = QFileInfo(*neu).path();
@@ -445,7 +457,7 @@ void TScriptLoeschen::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TI
 void TScriptAusfuehren::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TIndexListe&, bool, bool, bool) {
   if (Datei.Dateiname.isEmpty() || Datei.Dateiname.contains(QStringLiteral(".."))) return;
   Zeile(UpdInfo, QStringLiteral(" X> ") + Datei.Dateiname, TZeilenFarbe::Standard);
-  const std::optional<QString> pfad = PfadPruefen(Datei, UpdInfo, true);
+  const std::optional<QString> pfad = PfadPruefen(Datei, UpdInfo, TNamensArt::Programm);
   if (!pfad) return;
   const QFileInfo info(*pfad);
   bool ok;

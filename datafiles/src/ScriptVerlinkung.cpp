@@ -238,11 +238,13 @@ struct TScriptVerlinkungBasis::TLauf {
   QString AltForm;         // AlteDatei's name in the one comparison's form, letter case kept
   QString AltSchluessel;   // the same, compared (NamensSchluessel)
   QString AltOrdner;       // its folder part, "\" form
-  std::optional<QString> AltPfad;  // where the old file was found (nullopt: nowhere, or in two cases)
+  std::optional<QString> AltPfad;  // where the old file was found (nullopt: nowhere)
+  QStringList AltPassende;  // every file the old name fitted, in any letter case
   QString NeuForm;         // the value written instead: the new name in the data files' form
   QString DateiOrdner;     // folder of the examined file relative to the official data folder, "\" form
   QString DateiOrdnerPfad;  // the same folder as a native path, with "/"
   int Anzahl = 0;          // values replaced in the examined file
+  bool Mehrdeutig = false;  // a value of the examined file fits twins of the old file and none exactly
   std::uint64_t Mount = 0;  // the start folder's mount
   QByteArray Wurzel;        // the start folder's real path
   QList<QByteArray> Muster;  // for the quick look at a file's bytes before it is parsed; empty: none
@@ -252,7 +254,7 @@ struct TScriptVerlinkungBasis::TLauf {
 };
 
 void TScriptVerlinkungBasis::VerlinkungenAktualisieren(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar,
-                                                       TIndexListe& Indexliste, const std::optional<QString>* AltPfad) {
+                                                       TIndexListe& Indexliste, const TAlterFund* Alt) {
   if (UpdInfo)
     UpdInfo->Eintrag(AlteDatei.Dateiname + QStringLiteral(" -> ") + NeueDatei.Dateiname + QStringLiteral("   (") +
                          BasisPfad.Dateiname + u')',
@@ -260,17 +262,21 @@ void TScriptVerlinkungBasis::VerlinkungenAktualisieren(IProtokollAnsicht* UpdInf
   // An empty old name would match every empty value, an empty new one would blank references;
   // names that could leave the data folder name no data file.
   for (const QString& name : {AlteDatei.Dateiname, NeueDatei.Dateiname}) {
-    if (SichereKomponenten(name) && !name.endsWith(u'\\') && !name.endsWith(u'/')) continue;
+    if (DateinameZulaessig(name)) continue;
     NameAbweisen(UpdInfo, name);
+    return;
+  }
+  // An old name that fits twins in other letter cases and none exactly names no one file.
+  const TAlterFund alt = Alt ? *Alt : AlterPfad();
+  if (!alt.Zwillinge.isEmpty()) {
+    NameAbweisen(UpdInfo, AlteDatei.Dateiname, alt.Zwillinge);
     return;
   }
   // The search starts at the checked join, with or without the index: a base that could leave
   // the data folder, that is no folder, or a start at the current folder or the root of
   // everything, is refused.
   QStringList zwillinge;
-  std::optional<QString> start = BasisPfad.Dateiname.isEmpty()
-                                     ? std::optional<QString>(Datenverzeichnis)
-                                     : SicherVerbindenOhneGrossKlein(Datenverzeichnis, BasisPfad.Dateiname, &zwillinge);
+  std::optional<QString> start = Suchordner(BasisPfad.Dateiname, &zwillinge);
   if (start) *start = OhneTrenner(*start);
   if (!start || start->isEmpty() || QFileInfo(*start).canonicalFilePath() == u'/' ||
       !intern::LiegtIn(*start, Datenverzeichnis)) {
@@ -300,7 +306,8 @@ void TScriptVerlinkungBasis::VerlinkungenAktualisieren(IProtokollAnsicht* UpdInf
   lauf.AltForm = NamensForm(AlteDatei.Dateiname);
   lauf.AltSchluessel = NamensSchluessel(AlteDatei.Dateiname);
   lauf.AltOrdner = Ordnerteil(lauf.AltForm);
-  lauf.AltPfad = AltPfad ? *AltPfad : AlterPfad();
+  lauf.AltPfad = alt.Pfad;
+  lauf.AltPassende = alt.Passende;
   lauf.NeuForm = NamensForm(NeueDatei.Dateiname);
   lauf.Mount = *mount;
   lauf.Wurzel = intern::EchterPfad(fd);
@@ -320,8 +327,10 @@ void TScriptVerlinkungBasis::VerlinkungenAktualisieren(IProtokollAnsicht* UpdInf
       }
       const TAuslassung grund = Indexliste.Dateien[stellen[i]].Ausgelassen;
       if (grund != TAuslassung::Keine) {
-        // A folder is named whatever it holds; a link to a file only where the filter takes it.
-        if (FilterDateitypen.isEmpty() || grund != TAuslassung::Link || DateitypPasst(dateien[i]))
+        // A folder is named whatever it holds; a link to a file, or a file mounted on its own,
+        // only where the filter takes it, as the walk does.
+        const bool datei = grund == TAuslassung::Link || (grund == TAuslassung::FremderMount && !QFileInfo(dateien[i]).isDir());
+        if (FilterDateitypen.isEmpty() || !datei || DateitypPasst(dateien[i]))
           NichtBetretenMelden(UpdInfo, dateien[i], grund);
         continue;
       }
@@ -358,7 +367,12 @@ void TScriptVerlinkungBasis::VerzeichnisAnpassen(TLauf& Lauf, int OrdnerFd, cons
       break;
     }
     struct stat st{};
-    if (::fstatat(OrdnerFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(OrdnerFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A folder that may be read but not searched lists names it hides: every one of them.
+      if (errno == ENOENT) continue;
+      NichtLesbarMelden(Lauf.UpdInfo, QFile::decodeName(Ordner));
+      return;
+    }
     const QByteArray pfad = Ordner + '/' + name;
     // Links are neither followed nor rewritten; devices and pipes are no data files; a folder
     // on another mount (a bind mount included: it keeps the device number) is left alone. What
@@ -400,8 +414,12 @@ void TScriptVerlinkungBasis::LinkAnsehen(TLauf& Lauf, int OrdnerFd, const QStrin
   if (melden) NichtBetretenMelden(Lauf.UpdInfo, Pfad, TAuslassung::Link);
 }
 
-std::optional<QString> TScriptVerlinkungBasis::AlterPfad() const {
-  return SicherVerbindenOhneGrossKlein(BasisVerzeichnis(AlteDatei), AlteDatei.Dateiname);
+TScriptVerlinkungBasis::TAlterFund TScriptVerlinkungBasis::AlterPfad() const {
+  TAlterFund fund;
+  const QString basis = BasisVerzeichnis(AlteDatei);
+  fund.Pfad = SicherVerbindenOhneGrossKlein(basis, AlteDatei.Dateiname, &fund.Zwillinge);
+  fund.Passende = PassendeNamen(basis, AlteDatei.Dateiname);
+  return fund;
 }
 
 bool TScriptVerlinkungBasis::DateitypPasst(const QString& Pfad) const {
@@ -458,6 +476,13 @@ void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByt
       NichtAngesehenMelden(Lauf.UpdInfo, pfad, TBlick::Unlesbar, errno);
     return;
   }
+  // A file that is a mount point (a bind mount of a single file) is another file system: not
+  // entered, as a folder mount is not; its rewrite would fail on the mount anyway.
+  if (!EingebundeneDateien && MountKennung(fd, "") != Lauf.Mount) {
+    ::close(fd);
+    NichtBetretenMelden(Lauf.UpdInfo, pfad, TAuslassung::FremderMount);
+    return;
+  }
   int fehler = 0;
   const TBlick blick = Ansehen(fd, Lauf.Muster, fehler);
   if (blick == TBlick::ZuGross || blick == TBlick::Unlesbar) NichtAngesehenMelden(Lauf.UpdInfo, pfad, blick, fehler);
@@ -474,6 +499,7 @@ void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByt
   Lauf.DateiOrdner = ordner;
   Lauf.DateiOrdnerPfad = OrdnerAlsText(OrdnerFd, Ordner);
   Lauf.Anzahl = 0;
+  Lauf.Mehrdeutig = false;
 
   TKiroXMLDatei baum;
   if (EingebundeneDateien)
@@ -482,6 +508,10 @@ void TScriptVerlinkungBasis::DateiAnpassen(TLauf& Lauf, int OrdnerFd, const QByt
     baum.LadenOffen(fd, pfad);
   ::close(fd);
   VerweiseErsetzen(Lauf, *baum.Basisknoten());
+  if (Lauf.Mehrdeutig)
+    NichtUmgeschriebenMelden(Lauf.UpdInfo, pfad,
+                             QStringLiteral("mehrdeutig, passt zu ") + Lauf.AltPassende.join(QStringLiteral(" und ")),
+                             QStringLiteral("ambiguous, fits ") + Lauf.AltPassende.join(QStringLiteral(" and ")));
   // The tree refuses to write what it did not read whole and without loss; then the file keeps
   // its bytes and the tree's line says so. A file read with loss may name the old file in what
   // was lost (the quick look found its name there): it gets its line too.
@@ -522,6 +552,11 @@ void TScriptVerlinkungBasis::VerweiseErsetzen(TLauf& Lauf, TKiroXMLKnoten& Knote
     if (lesart != Lauf.AltForm) {
       const std::optional<QString> exakt = SicherVerbinden(BasisVerzeichnis(AlteDatei), lesart);
       if (exakt && *exakt != Lauf.AltPfad && !intern::Fehlt(*exakt)) continue;
+      // Naming none of the old file's twins exactly, it may mean any of them: left, and said.
+      if (Lauf.AltPassende.size() > 1 && exakt != Lauf.AltPfad) {
+        Lauf.Mehrdeutig = true;
+        continue;
+      }
     }
     a.Wert = Lauf.NeuForm;
     ++Lauf.Anzahl;
@@ -534,7 +569,7 @@ void TScriptVerlinkungBasis::VerweiseErsetzen(TLauf& Lauf, TKiroXMLKnoten& Knote
 void TScriptVerschieben::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar, TIndexListe& Indexliste,
                                     bool SVNModus, bool, bool) {
   // Which file the old name meant is known only before the move: afterwards it may find a twin.
-  const std::optional<QString> alt = AlterPfad();
+  const TAlterFund alt = AlterPfad();
   // References are rewritten only to a file that is there: a failed move has said so already.
   if (DateiVerschieben(UpdInfo, StBar, Indexliste, SVNModus)) VerlinkungenAktualisieren(UpdInfo, StBar, Indexliste, &alt);
 }

@@ -27,6 +27,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -50,6 +51,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 using namespace kiro;
 using kiro::test::Lesen;
@@ -347,6 +349,53 @@ TEST_F(ScriptBefehle, CaseTwinsAreNeverTakenByChance) {
   EXPECT_FALSE(QFileInfo::exists(Daten("C/y.ls3")));
   EXPECT_FALSE(QFileInfo::exists(Daten("B/t.ls3")));
   EXPECT_EQ(Lesen(Daten("B/T.ls3")), "T");
+}
+
+// Exactness belongs to the whole name: a folder written in another case makes every file below
+// it "another case", and folder twins are twins as files are. Each entry that fits two or more
+// and none exactly is refused with a line naming them all, and nothing is touched.
+TEST_F(ScriptBefehle, CaseTwinsAreJudgedByTheWholeName) {
+  U.Daten("A/x.ls3", "klein");
+  U.Daten("A/X.ls3", "gross");
+  U.Daten("N/n.ls3", "n");
+  U.Daten("Strecken/A/x.ls3", "SA");
+  U.Daten("Strecken/a/x.ls3", "Sa");
+  const QString dateien = ": fits " + Daten("A/X.ls3") + " and " + Daten("A/x.ls3");
+  const QString ordner = ": fits " + Daten("Strecken/A/x.ls3") + " and " + Daten("Strecken/a/x.ls3");
+  const struct {
+    const char* Eintrag;
+    QStringList Zeilen;
+  } faelle[] = {
+      {"<Loeschen><Datei Dateiname=\"a\\x.ls3\"/></Loeschen>", {"S: X> a\\x.ls3", "F:name refused a\\x.ls3" + dateien}},
+      {"<Loeschen><Datei Dateiname=\"a/X.ls3\"/></Loeschen>", {"S: X> a/X.ls3", "F:name refused a/X.ls3" + dateien}},
+      {"<NurVerschieben><AlterName Dateiname=\"a\\x.ls3\"/><NeuerName Dateiname=\"N\\n.ls3\"/></NurVerschieben>",
+       {"G:a\\x.ls3 -> N\\n.ls3", "F:name refused a\\x.ls3" + dateien}},
+      {"<NurVerschieben><AlterName Dateiname=\"N\\n.ls3\"/><NeuerName Dateiname=\"a\\x.ls3\"/></NurVerschieben>",
+       {"G:N\\n.ls3 -> a\\x.ls3", "F:name refused a\\x.ls3" + dateien}},
+      {"<Loeschen><Datei Dateiname=\"strecken\\A\\X.ls3\"/></Loeschen>",
+       {"S: X> strecken\\A\\X.ls3", "F:name refused strecken\\A\\X.ls3" + ordner}},
+      {"<Loeschen><Datei Dateiname=\"Strecken\\A\\X.ls3\"/></Loeschen>",
+       {"S: X> Strecken\\A\\X.ls3", "F:name refused Strecken\\A\\X.ls3" + ordner}},
+  };
+  // The data folder's entries; the script file lies beside it.
+  const auto daten = [&] { return Baum().filter(QRegularExpression("^" + QRegularExpression::escape(Daten("")))); };
+  const QStringList vorher = daten();
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.Eintrag);
+    Ansicht.Zeilen.clear();
+    Skript(f.Eintrag, false, true);
+    EXPECT_EQ(Ansicht.Zeilen, f.Zeilen);
+    EXPECT_EQ(daten(), vorher);
+  }
+  EXPECT_EQ(Lesen(Daten("A/x.ls3")), "klein");
+  EXPECT_EQ(Lesen(Daten("A/X.ls3")), "gross");
+  EXPECT_EQ(Lesen(Daten("N/n.ls3")), "n");
+  // Named exactly, each is found alone.
+  Ansicht.Zeilen.clear();
+  Skript("<Loeschen><Datei Dateiname=\"Strecken\\a\\x.ls3\"/></Loeschen>", false, true);
+  EXPECT_EQ(Ansicht.Zeilen, QStringList{"S: X> Strecken\\a\\x.ls3"});
+  EXPECT_FALSE(QFileInfo::exists(Daten("Strecken/a/x.ls3")));
+  EXPECT_EQ(Lesen(Daten("Strecken/A/x.ls3")), "SA");
 }
 
 // Mounts a small tmpfs as the program folder: a move from the data folder then crosses file
@@ -873,6 +922,32 @@ TEST_F(ScriptBefehleSvn, AMoveOntoAHardLinkIsRefusedAndSaid) {
   EXPECT_EQ(Lesen(Daten("r.ls3")), verweis);
   EXPECT_EQ(Lesen(Daten("h.ls3")), "H");
   EXPECT_EQ(Status(), QStringList{"? h2.ls3"});
+}
+
+// A file's name that ends in a separator names a folder: the move refuses it before the client
+// is asked, so the file stays, the references with it, and the working copy as it was.
+TEST_F(ScriptBefehleSvn, AFileNameEndingInASeparatorMovesNothing) {
+  const QByteArray verweis = "<Kiro>\r\n<Info>\r\n<Datei Dateiname=\"A\\x.ls3\"/>\r\n</Info>\r\n</Kiro>\r\n";
+  U.Daten("A/x.ls3", "X");
+  U.Daten("r.ls3", verweis);
+  ASSERT_TRUE(Svn({"add", Daten("A"), Daten("r.ls3")}));
+  ASSERT_TRUE(Svn({"commit", "-m", "x", Datenverzeichnis}));
+  const QStringList vorher = Status();
+  for (const auto& [alt, neu] : {std::pair{"A\\x.ls3\\", "N\\n.ls3"}, std::pair{"A/x.ls3/", "N\\n.ls3"},
+                                 std::pair{"A\\x.ls3", "N\\n.ls3\\"}}) {
+    SCOPED_TRACE(std::string(alt) + " -> " + neu);
+    Ansicht.Zeilen.clear();
+    Skript("<Verschieben><AlterName Dateiname=\"" + QByteArray(alt) + "\"/><NeuerName Dateiname=\"" + QByteArray(neu) +
+               "\"/><BasisPfad/></Verschieben>",
+           true);
+    const QString abgewiesen = QString::fromUtf8(QByteArray(alt).endsWith("ls3") ? neu : alt);
+    EXPECT_EQ(Ansicht.Zeilen,
+              QStringList({"G:" + QString::fromUtf8(alt) + " -> " + QString::fromUtf8(neu), "F:name refused " + abgewiesen}));
+    EXPECT_EQ(Lesen(Daten("A/x.ls3")), "X");
+    EXPECT_EQ(Lesen(Daten("r.ls3")), verweis);
+    EXPECT_EQ(Status(), vorher);
+    EXPECT_TRUE(Boxen.isEmpty());
+  }
 }
 
 // The user's cancel during a move: no further client run starts, no error box shows (a cancel is

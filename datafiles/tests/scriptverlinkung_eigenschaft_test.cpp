@@ -259,6 +259,10 @@ TEST_F(ScriptVerlinkungEigenschaft, JedeVerweisendeDateiIstUmgeschriebenOderGeme
     const bool mitMount = root && zufall.bounded(2) == 1;   // a tmpfs mounted inside the data folder
     const int abbruchBei = zufall.bounded(2) == 0 ? 1 + int(zufall.bounded(16)) : 0;
     const bool nurVerschiebenVorher = zufall.bounded(3) == 0;
+    // The closed folder: closed to everyone, or listable but not searchable (its names are seen,
+    // its files are not), or searchable but not listable.
+    const mode_t zuModi[] = {0, 0444, 0311, 0100};
+    const mode_t zu = zuModi[zufall.bounded(4)];
 
     if (svn) {
       ASSERT_EQ(
@@ -294,11 +298,22 @@ TEST_F(ScriptVerlinkungEigenschaft, JedeVerweisendeDateiIstUmgeschriebenOderGeme
     const QString zwillingDisk = QStringLiteral("Strecken\\") + altOrdner + u'\\' + Umgedreht(altBar);
     if (zwilling)
       RohSchreiben(d + QFile::encodeName(QString(zwillingDisk).replace(u'\\', u'/')), Datendatei({kUnbezogen}, 0));
-    const QString altSkript = Trenner(zufall.bounded(2) ? altDisk : Gemischt(altDisk, zufall), zufall);
+    // A twin of the old file's folder, holding a file of the old file's name: every name written
+    // in another case than the disk's fits both.
+    if (zufall.bounded(4) == 0 && Umgedreht(altOrdner) != altOrdner) {
+      Ordner(d + "Strecken/" + QFile::encodeName(Umgedreht(altOrdner)));
+      RohSchreiben(d + "Strecken/" + QFile::encodeName(Umgedreht(altOrdner)) + '/' + QFile::encodeName(altBar),
+                   Datendatei({kUnbezogen}, 0));
+    }
+    QString altSkript = Trenner(zufall.bounded(2) ? altDisk : Gemischt(altDisk, zufall), zufall);
     const QString neuDisk = QStringLiteral("Strecken\\") +
                             (gemountet && zufall.bounded(2) ? QStringLiteral("M") : QStringLiteral("N")) +
                             QStringLiteral("\\y.ls3");
-    const QString neuSkript = Trenner(neuDisk, zufall);
+    QString neuSkript = Trenner(neuDisk, zufall);
+    // A file's name ending in a separator, which names a folder: the move must refuse it whole.
+    const int trennerAmEnde = int(zufall.bounded(8));
+    if (trennerAmEnde == 0) altSkript += zufall.bounded(2) ? u'\\' : u'/';
+    if (trennerAmEnde == 1) neuSkript += zufall.bounded(2) ? u'\\' : u'/';
     const QByteArray neuPfadDisk = d + QFile::encodeName(QString(neuDisk).replace(u'\\', u'/'));
 
     // Outside the data folder: what links lead to. It must keep every byte.
@@ -424,9 +439,11 @@ TEST_F(ScriptVerlinkungEigenschaft, JedeVerweisendeDateiIstUmgeschriebenOderGeme
       const QString rel = QFile::decodeName(orte[i].Pfad.mid(d.size()));
       if (!rel.contains(u'\\') && QFile::encodeName(rel) == orte[i].Pfad.mid(d.size())) {
         vorherGezogen = i;
-        vorherZiel = d + "Strecken/B2/gezogen_" + QByteArray::number(qulonglong(i)) + ".ls3";
+        // Perhaps onto the mount inside the data folder, which the update then does not enter.
+        const QByteArray zielOrdner = gemountet && zufall.bounded(2) ? "M" : "B2";
+        vorherZiel = d + "Strecken/" + zielOrdner + "/gezogen_" + QByteArray::number(qulonglong(i)) + ".ls3";
         eintraege += "<NurVerschieben><AlterName Dateiname=\"" + QString(rel).replace(u'/', u'\\').toUtf8() +
-                     "\"/><NeuerName Dateiname=\"Strecken\\B2\\gezogen_" + QByteArray::number(qulonglong(i)) +
+                     "\"/><NeuerName Dateiname=\"Strecken\\" + zielOrdner + "\\gezogen_" + QByteArray::number(qulonglong(i)) +
                      ".ls3\"/></NurVerschieben>\r\n";
       }
     }
@@ -454,13 +471,15 @@ TEST_F(ScriptVerlinkungEigenschaft, JedeVerweisendeDateiIstUmgeschriebenOderGeme
                                                   QFile::decodeName(d), wurzel / QStringLiteral("home")});
       if (gemountet) ::chown(mount.constData(), 65534, 65534);
     }
-    ASSERT_EQ(::chmod((d + "Strecken/U").constData(), 0), 0);
+    ASSERT_EQ(::chmod((d + "Strecken/U").constData(), zu), 0);
     struct TOeffnen {
       QByteArray Pfad;
       ~TOeffnen() { ::chmod(Pfad.constData(), 0755); }
     } oeffnen{d + "Strecken/U"};
     // What the old name finds before the run: the file the update must take the references from.
     const std::optional<QString> altGefunden = SicherVerbindenOhneGrossKlein(Datenverzeichnis, altSkript);
+    // Every file the old name fits in any case: a value that names none of them exactly may mean any.
+    const QStringList altPassende = PassendeNamen(Datenverzeichnis, altSkript);
     const bool altWarDa = altGefunden && Da(QFile::encodeName(*altGefunden));
     std::map<QByteArray, QByteArray> aussenVorher;
     Schnappschuss(aussen, "", aussenVorher);
@@ -531,7 +550,9 @@ TEST_F(ScriptVerlinkungEigenschaft, JedeVerweisendeDateiIstUmgeschriebenOderGeme
     const QString altOrdnerForm = altForm.left(altForm.lastIndexOf(u'\\') + 1);
     // Whether the value V of a file in the folder Ordner (bytes) may still name the old file: by
     // its path, or by its bare name where no file of that name lies beside it; a value that names
-    // another existing file exactly (a twin in another letter case) names that one.
+    // another existing file exactly (a twin in another letter case) names that one; one that fits
+    // twins of the old file and none exactly may mean either (kMehrdeutig).
+    constexpr int kNein = 0, kJa = 1, kMehrdeutig = 2;
     const auto nenntAlt = [&](const QString& V, const QByteArray& Ordner) {
       const QString f = NamensForm(V);
       QString ro = QFile::decodeName(Ordner.mid(d.size()));
@@ -548,18 +569,23 @@ TEST_F(ScriptVerlinkungEigenschaft, JedeVerweisendeDateiIstUmgeschriebenOderGeme
           daneben = daneben || NamenGleich(e, f);
         if (!daneben) lesart = altOrdnerForm + f;
       }
-      if (lesart.isEmpty()) return false;
-      if (lesart == altForm) return true;
+      if (lesart.isEmpty()) return kNein;
+      if (lesart == altForm) return kJa;
       const std::optional<QString> exakt = SicherVerbinden(Datenverzeichnis, lesart);
-      return !(exakt && exakt != altGefunden && Da(QFile::encodeName(*exakt)));
+      if (exakt && exakt != altGefunden && Da(QFile::encodeName(*exakt))) return kNein;
+      return altPassende.size() > 1 && exakt != altGefunden ? kMehrdeutig : kJa;
     };
     if (gezogen || alsGezogen) {
       ++gezogenZaehler;
       for (const TOrt& o : orte) {
         SCOPED_TRACE(o.Pfad.toStdString());
         const QByteArray ordner = o.Pfad.left(o.Pfad.lastIndexOf('/'));
-        bool nennt = false;
-        for (const QString& v : o.Werte) nennt = nennt || nenntAlt(v, ordner);
+        bool nennt = false, mehrdeutig = false;
+        for (const QString& v : o.Werte) {
+          const int n = nenntAlt(v, ordner);
+          nennt = nennt || n != kNein;
+          mehrdeutig = mehrdeutig || n == kMehrdeutig;
+        }
         const QByteArray nachher = RohLesen(o.Pfad);
         if (!nennt) {
           EXPECT_EQ(nachher, o.Vorher);
@@ -577,8 +603,12 @@ TEST_F(ScriptVerlinkungEigenschaft, JedeVerweisendeDateiIstUmgeschriebenOderGeme
         }
         QStringList soll = o.Werte;
         for (QString& v : soll)
-          if (nenntAlt(v, ordner)) v = NamensForm(neuSkript);
+          if (nenntAlt(v, ordner) == kJa) v = NamensForm(neuSkript);
         EXPECT_EQ(Werte(o.Pfad), soll) << zeilen.toStdString();
+        // A value left because it may mean a twin is said.
+        if (mehrdeutig) {
+          EXPECT_TRUE(hatZeile(o.Pfad)) << zeilen.toStdString();
+        }
       }
     } else {
       // Nothing moved: nothing is rewritten, and unless the user cancelled, the view says why.

@@ -400,11 +400,20 @@ TEST_F(ScriptVerlinkung, FeindlicheBasispfadeWerdenAbgewiesen) {
       EXPECT_EQ(Baum(), vorher);
       EXPECT_EQ(Lesen(aussen), Verweise({"Strecken\\A\\x.ls3"}));
     }
-  // A base that is a link to a folder inside the data folder is walked from there.
-  ASSERT_TRUE(QFile::link(P("Strecken/B"), P("Strecken/nachB")));
-  auto innen = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", "Strecken\\nachB");
-  EXPECT_EQ(Aktualisieren(*innen).size(), 2);
-  EXPECT_TRUE(Lesen(P("Strecken/B/fern.fpn")).contains("Strecken\\N\\y.ls3"));
+  // A base that is a link to a folder inside the data folder is searched as that folder, under
+  // its own name, with and without the index, by a relative link and an absolute one.
+  for (const char* basis : {"Strecken\\nachB", "IL", "il\\"})
+    for (bool mitIndex : {false, true}) {
+      SCOPED_TRACE(std::string(basis) + (mitIndex ? " with the index" : ""));
+      Neu();
+      ASSERT_TRUE(QFile::link(P("Strecken/B"), P("Strecken/nachB")));
+      ASSERT_TRUE(QFile::link(QStringLiteral("Strecken/B"), P("IL")));
+      auto innen = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", basis);
+      EXPECT_EQ(Aktualisieren(*innen, mitIndex),
+                (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (") + QString::fromUtf8(basis) + u')',
+                             QStringLiteral("?:1x: ") + P("Strecken/B/fern.fpn")}));
+      EXPECT_TRUE(Lesen(P("Strecken/B/fern.fpn")).contains("Strecken\\N\\y.ls3"));
+    }
   // An empty data folder is the current folder: not walked from there.
   Datenverzeichnis.clear();
   auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3");
@@ -453,31 +462,49 @@ TEST_F(ScriptVerlinkung, LinksUndFremdeMountsWerdenNichtBetretenAberGenannt) {
     ASSERT_TRUE(QFile::link(P("Strecken/A/nachbar.ls3"), P("Strecken/C/innen.ls3")));
     QDir().mkpath(P("Strecken/gebunden"));
     QDir().mkpath(P("Strecken/tmpfs"));
+    // A single file bound over one of the data folder's: a mount point as much as a folder is.
+    const QString dateiGebunden = D("Strecken/F/f.ls3", Verweise({}));
     const QByteArray gebundenPfad = QFile::encodeName(P("Strecken/gebunden"));
     const QByteArray tmpfsPfad = QFile::encodeName(P("Strecken/tmpfs"));
+    const QByteArray dateiPfad = QFile::encodeName(dateiGebunden);
     const bool gebunden = ::mount(QFile::encodeName(U.Ordner / QStringLiteral("aussen")).constData(),
                                   gebundenPfad.constData(), nullptr, MS_BIND, nullptr) == 0;
     const bool tmpfs = ::mount("tmpfs", tmpfsPfad.constData(), "tmpfs", 0, "size=64k") == 0;
-    if (!gebunden || !tmpfs) std::fprintf(stderr, "cannot mount here (%s); those cases are left out\n", std::strerror(errno));
+    const bool datei = ::mount(QFile::encodeName(einzeln).constData(), dateiPfad.constData(), nullptr, MS_BIND, nullptr) == 0;
+    if (!gebunden || !tmpfs || !datei)
+      std::fprintf(stderr, "cannot mount here (%s); those cases are left out\n", std::strerror(errno));
     if (tmpfs) D("Strecken/tmpfs/t.ls3", verweis);
 
+    // A referring file moved onto the tmpfs earlier in the run is on that file system now: the
+    // index does not take it in where the walk does not go.
+    const QByteArray vorher = tmpfs ? QByteArray("<NurVerschieben><AlterName Dateiname=\"Strecken\\B\\fern.fpn\"/><NeuerName "
+                                                 "Dateiname=\"Strecken\\tmpfs\\fern.fpn\"/></NurVerschieben>\r\n")
+                                    : QByteArray();
+    const QByteArray fernVorher = Lesen(P("Strecken/B/fern.fpn"));
     const QStringList z = SkriptZeilen(U,
-                                       "<Verschieben><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/><NeuerName "
-                                       "Dateiname=\"Strecken\\N\\y.ls3\"/><BasisPfad/></Verschieben>",
+                                       vorher + "<Verschieben><AlterName Dateiname=\"Strecken\\A\\x.ls3\"/><NeuerName "
+                                                "Dateiname=\"Strecken\\N\\y.ls3\"/><BasisPfad/></Verschieben>",
                                        mitIndex);
     if (tmpfs) {
       EXPECT_EQ(Lesen(P("Strecken/tmpfs/t.ls3")), verweis);
+      EXPECT_EQ(Lesen(P("Strecken/tmpfs/fern.fpn")), fernVorher);
       ::umount2(tmpfsPfad.constData(), MNT_DETACH);
     }
     if (gebunden) ::umount2(gebundenPfad.constData(), MNT_DETACH);
-    QStringList erwartet{QStringLiteral("?:1x: ") + P("Strecken/B/fern.fpn"), QStringLiteral("?:1x: ") + P("Strecken/C/gross.xml"),
+    if (datei) ::umount2(dateiPfad.constData(), MNT_DETACH);
+    QStringList erwartet{QStringLiteral("?:1x: ") + P("Strecken/C/gross.xml"),
                          QStringLiteral("?:2x: ") + P("Strecken/A/nachbar.ls3"),
                          QStringLiteral("F:") + P("Strecken/dateilink.ls3") + nichtGefolgt,
                          QStringLiteral("F:") + P("Strecken/ordnerlink") + nichtGefolgt,
                          QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3"),
                          QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   ()")};
     if (gebunden) erwartet << QStringLiteral("F:") + P("Strecken/gebunden") + nichtBetreten;
-    if (tmpfs) erwartet << QStringLiteral("F:") + P("Strecken/tmpfs") + nichtBetreten;
+    if (tmpfs)
+      erwartet << QStringLiteral("F:") + P("Strecken/tmpfs") + nichtBetreten
+               << QStringLiteral("G:Strecken\\B\\fern.fpn -> Strecken\\tmpfs\\fern.fpn");
+    else
+      erwartet << QStringLiteral("?:1x: ") + P("Strecken/B/fern.fpn");
+    if (datei) erwartet << QStringLiteral("F:") + dateiGebunden + nichtBetreten;
     EXPECT_EQ(z, Sortiert(erwartet, mitIndex));
     EXPECT_EQ(Lesen(aussen), verweis);
     EXPECT_EQ(Lesen(einzeln), verweis);
@@ -573,6 +600,30 @@ TEST_F(ScriptVerlinkung, KeineDateiBleibtStillZurueck) {
   }
 }
 
+// A folder the user may list but not search (no x), or neither: the files in it are hidden
+// from the run, which says so for the folder, with and without the index.
+TEST_F(ScriptVerlinkung, NichtBetretbarerOrdnerStehtInDerAnsicht) {
+  ASSERT_EQ(::chmod(QFile::encodeName(U.Ordner.Pfad()).constData(), 0755), 0);
+  const QString f = P("Strecken/V/F");
+  D("Strecken/V/F/r.ls3", Verweise({"Strecken\\A\\x.ls3"}));
+  const auto vorher = Baum();
+  for (const mode_t modus : {0444, 0644, 0400, 0000, 0311, 0100})
+    for (bool mitIndex : {false, true}) {
+      SCOPED_TRACE(std::to_string(modus) + (mitIndex ? " with the index" : ""));
+      ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), modus), 0);
+      QStringList z;
+      {
+        test::TAlsBenutzer nutzer;
+        auto e = Eintrag("Strecken\\A\\x.ls3", "Strecken\\N\\y.ls3", "Strecken\\V");
+        z = Aktualisieren(*e, mitIndex);
+      }
+      ::chmod(QFile::encodeName(f).constData(), 0755);
+      EXPECT_EQ(z, (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\y.ls3   (Strecken\\V)"),
+                                QStringLiteral("F:") + f + QStringLiteral(": Verweise nicht umgeschrieben (nicht lesbar)")}));
+      EXPECT_EQ(Baum(), vorher);
+    }
+}
+
 // Names as users and the product's writer leave them: a script that writes "/", values with
 // "/" or with a line break inside the name (the reader drops line breaks). The one comparison
 // finds them all, with and without the index, and the new name is written in the data files'
@@ -626,7 +677,10 @@ TEST_F(ScriptVerlinkung, GrossKleinZwillingeBleibenAuseinander) {
                                        "<Verschieben><AlterName Dateiname=\"Strecken\\T\\X.ls3\"/><NeuerName "
                                        "Dateiname=\"Strecken\\N\\X.ls3\"/><BasisPfad Dateiname=\"Strecken\\R\"/></Verschieben>",
                                        mitIndex);
-    EXPECT_EQ(z, Sortiert({QStringLiteral("?:1x: ") + anders, QStringLiteral("?:1x: ") + gross,
+    // "strecken\\t\\X.LS3" fits both twins and neither exactly: which one it meant is not known.
+    EXPECT_EQ(z, Sortiert({QStringLiteral("F:") + anders + QStringLiteral(": Verweise nicht umgeschrieben (mehrdeutig, passt zu ") +
+                               P("Strecken/T/X.ls3") + QStringLiteral(" und ") + P("Strecken/T/x.ls3") + u')',
+                           QStringLiteral("?:1x: ") + gross,
                            QStringLiteral("G:Strecken\\T\\X.ls3 -> Strecken\\N\\X.ls3"),
                            QStringLiteral("G:Strecken\\T\\X.ls3 -> Strecken\\N\\X.ls3   (Strecken\\R)")},
                           mitIndex));
@@ -635,8 +689,68 @@ TEST_F(ScriptVerlinkung, GrossKleinZwillingeBleibenAuseinander) {
     EXPECT_FALSE(QFileInfo::exists(P("Strecken/T/X.ls3")));
     EXPECT_EQ(Lesen(klein), kleinVorher);
     EXPECT_EQ(Werte(QFile::encodeName(gross)), QStringList{QStringLiteral("Strecken\\N\\X.ls3")});
-    EXPECT_EQ(Werte(QFile::encodeName(anders)), QStringList{QStringLiteral("Strecken\\N\\X.ls3")});
+    EXPECT_EQ(Werte(QFile::encodeName(anders)), QStringList{QStringLiteral("strecken\\t\\X.LS3")});
   }
+}
+
+// Names that fit twins of another letter case, files or folders, and none exactly: the update
+// names no file and searches no folder by chance; the entry is refused with a line naming all
+// it fits, with and without the index, and nothing is written.
+TEST_F(ScriptVerlinkung, MehrdeutigeNamenWerdenAbgewiesen) {
+  D("Strecken/T/x.ls3", Verweise({}));
+  D("Strecken/T/X.ls3", Verweise({}));
+  D("Strecken/b/fern2.fpn", Verweise({"Strecken\\A\\x.ls3"}));
+  D("Strecken/R/r.ls3", Verweise({"a/X.LS3", "Strecken\\T\\X.LS3"}));
+  const auto vorher = Baum();
+  const struct {
+    const char* Alt;
+    const char* Basis;
+    const char* Abgewiesen;
+    QStringList Passt;
+  } faelle[] = {
+      {"Strecken\\T\\X.LS3", "Strecken\\R", "Strecken\\T\\X.LS3", {P("Strecken/T/X.ls3"), P("Strecken/T/x.ls3")}},
+      {"strecken\\T\\X.ls3", "", "strecken\\T\\X.ls3", {P("Strecken/T/X.ls3"), P("Strecken/T/x.ls3")}},
+      {"Strecken\\A\\x.ls3", "strecken\\B", "strecken\\B", {P("Strecken/B"), P("Strecken/b")}},
+  };
+  for (const auto& f : faelle)
+    for (bool mitIndex : {false, true}) {
+      SCOPED_TRACE(std::string(f.Alt) + " in " + f.Basis + (mitIndex ? " with the index" : ""));
+      auto e = Eintrag(f.Alt, "Strecken\\N\\y.ls3", f.Basis);
+      const QStringList z = Aktualisieren(*e, mitIndex);
+      ASSERT_EQ(z.size(), 2) << z.join(u'\n').toStdString();
+      EXPECT_EQ(z[1], QStringLiteral("F:name refused ") + QString::fromUtf8(f.Abgewiesen) + QStringLiteral(": fits ") +
+                          f.Passt.join(QStringLiteral(" and ")));
+      EXPECT_EQ(Baum(), vorher);
+    }
+}
+
+// A name that ends in a separator names a folder: a file's move with such a name moves nothing
+// and rewrites nothing, in either mode, so that no reference is left naming a file that is gone.
+TEST_F(ScriptVerlinkung, DateinamenMitTrennerAmEndeVerschiebenNichts) {
+  const struct {
+    const char* Alt;
+    const char* Neu;
+    const char* Abgewiesen;
+  } faelle[] = {
+      {"Strecken\\A\\x.ls3\\", "Strecken\\N\\n.ls3", "Strecken\\A\\x.ls3\\"},
+      {"Strecken/A/x.ls3/", "Strecken\\N\\n.ls3", "Strecken/A/x.ls3/"},
+      {"Strecken\\A\\x.ls3", "Strecken\\N\\n.ls3\\", "Strecken\\N\\n.ls3\\"},
+  };
+  for (const auto& f : faelle)
+    for (bool mitIndex : {false, true}) {
+      SCOPED_TRACE(std::string(f.Alt) + " -> " + f.Neu + (mitIndex ? " with the index" : ""));
+      Neu();
+      D("Strecken/R/r.ls3", Verweise({"Strecken\\A\\x.ls3"}));
+      const auto vorher = Baum();
+      const QStringList z = SkriptZeilen(U,
+                                         "<Verschieben><AlterName Dateiname=\"" + QByteArray(f.Alt) + "\"/><NeuerName Dateiname=\"" +
+                                             QByteArray(f.Neu) + "\"/><BasisPfad/></Verschieben>",
+                                         mitIndex);
+      EXPECT_EQ(z, Sortiert({QStringLiteral("G:") + QString::fromUtf8(f.Alt) + QStringLiteral(" -> ") + QString::fromUtf8(f.Neu),
+                             QStringLiteral("F:name refused ") + QString::fromUtf8(f.Abgewiesen)},
+                            mitIndex));
+      EXPECT_EQ(Baum(), vorher);
+    }
 }
 
 // A sparse file of 64 GiB in the walk is looked at piece by piece, not read into memory: one

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QChar>
-#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -15,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace kiro {
 
@@ -27,27 +28,106 @@ bool Passt(const QString& Eintrag, const QString& Name) {
   return !Eintrag.contains(u'\r') && !Eintrag.contains(u'\n') && NamenGleich(Eintrag, Name);
 }
 
-// The entry of the folder open as Ordner that is Name but for letter case; Name itself when it
-// exists as given or no entry fits. Empty, with errno ENOTUNIQ, when two or more fit.
-QByteArray NameImOrdner(int Ordner, const QString& Name) {
-  const QByteArray roh = QFile::encodeName(Name);
-  struct stat st {};
-  if (::fstatat(Ordner, roh.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return roh;
+// The entries of the folder open as Ordner that fit Name in any letter case.
+QList<QByteArray> PassendeEintraege(int Ordner, const QString& Name) {
+  QList<QByteArray> passende;
   // A descriptor of its own: reading the folder must not move the caller's position in it.
   const int eigener = ::openat(Ordner, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = eigener >= 0 ? ::fdopendir(eigener) : nullptr;
   if (!d) {
     if (eigener >= 0) ::close(eigener);
-    return roh;
+    return passende;
   }
-  QByteArray gefunden = roh;
-  int passende = 0;
   while (const dirent* e = ::readdir(d))
-    if (Passt(QFile::decodeName(e->d_name), Name) && passende++ == 0) gefunden = e->d_name;
+    if (Passt(QFile::decodeName(e->d_name), Name)) passende << QByteArray(e->d_name);
   ::closedir(d);
-  if (passende < 2) return gefunden;
-  errno = ENOTUNIQ;
-  return {};
+  return passende;
+}
+
+// One way the first components of a name are spelled on disk.
+struct TWeg {
+  QList<QByteArray> Teile;
+  int Fd = -1;         // the folder they lead to, open; -1 past the last component
+  bool Genau = true;   // every component exactly as the name writes it
+};
+
+// Beyond this many ways through twin folders a name is taken as ambiguous rather than searched on.
+constexpr qsizetype kHoechstensWege = 64;
+
+struct TAufloesung {
+  QList<QByteArray> Teile;               // the components as found on disk, as written where none fits
+  QList<QList<QByteArray>> Zwillinge;    // not empty: the name fits these and none exactly
+  QList<QList<QByteArray>> Passende;     // every existing entry the whole name fits
+};
+
+// The components Teile below the folder open as Ordner, as Windows would find them: a name
+// that names an entry exactly (every component as on disk) means that one; else an entry it
+// fits in another letter case, when it is the only one. Exactness belongs to the whole way
+// down: "strecken\B" names neither Strecken/B nor Strecken/b exactly, so with both there it is
+// ambiguous, whatever the case of "B". Where one component fits two or more and none exactly,
+// the name is ambiguous even when only one of them holds the rest. Components past the last
+// one found keep the name's spelling. Links on the way are followed only with LinksFolgen.
+TAufloesung Aufloesen(int Ordner, const QStringList& Teile, bool LinksFolgen, bool AlleSuchen) {
+  TAufloesung a;
+  for (const QString& t : Teile) a.Teile << QFile::encodeName(t);
+  // The common case, one look: the name exists as written, which no twin can outweigh.
+  struct stat st {};
+  if (!AlleSuchen && ::fstatat(Ordner, a.Teile.join('/').constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return a;
+  QList<TWeg> wege{TWeg{{}, Ordner, true}};
+  const auto schliessen = [&](QList<TWeg>& Wege) {
+    for (TWeg& w : Wege)
+      if (w.Fd >= 0 && w.Fd != Ordner) ::close(w.Fd);
+    Wege.clear();
+  };
+  qsizetype gefunden = 0;
+  for (qsizetype i = 0; i < Teile.size(); ++i) {
+    const bool letzter = i + 1 == Teile.size();
+    QList<TWeg> naechste;
+    for (const TWeg& w : std::as_const(wege))
+      for (const QByteArray& e : PassendeEintraege(w.Fd, Teile[i])) {
+        TWeg n{w.Teile, -1, w.Genau && e == a.Teile[i]};
+        n.Teile << e;
+        if (!letzter) {
+          // Only a folder leads on.
+          n.Fd = ::openat(w.Fd, e.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (LinksFolgen ? 0 : O_NOFOLLOW));
+          if (n.Fd < 0) continue;
+        }
+        naechste << n;
+      }
+    if (naechste.isEmpty()) break;
+    schliessen(wege);
+    wege = std::move(naechste);
+    gefunden = i + 1;
+    const bool genau = std::any_of(wege.cbegin(), wege.cend(), [](const TWeg& w) { return w.Genau; });
+    if (!genau && wege.size() > 1) {
+      a.Zwillinge.clear();
+      for (const TWeg& w : std::as_const(wege)) a.Zwillinge << w.Teile;
+    }
+    if (wege.size() > kHoechstensWege) break;
+  }
+  if (gefunden == Teile.size())
+    for (const TWeg& w : std::as_const(wege)) a.Passende << w.Teile;
+  if (gefunden > 0 && a.Zwillinge.isEmpty()) {
+    const auto genau = std::find_if(wege.cbegin(), wege.cend(), [](const TWeg& w) { return w.Genau; });
+    const TWeg& weg = genau != wege.cend() ? *genau : wege.front();
+    for (qsizetype i = 0; i < gefunden; ++i) a.Teile[i] = weg.Teile[i];
+  }
+  schliessen(wege);
+  return a;
+}
+
+// Basis as a folder to search from; -1 where it cannot be opened (the name is then taken as written).
+int BasisOeffnen(const QString& Basis) {
+  return ::open(Basis.isEmpty() ? "." : QFile::encodeName(Basis).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+QString MitTrenner(const QString& Basis) { return Basis.isEmpty() || Basis.endsWith(u'/') ? Basis : Basis + u'/'; }
+
+QStringList AlsPfade(const QString& Basis, const QList<QList<QByteArray>>& Wege) {
+  QStringList pfade;
+  for (const QList<QByteArray>& w : Wege) pfade << MitTrenner(Basis) + QFile::decodeName(w.join('/'));
+  pfade.sort();
+  return pfade;
 }
 
 }  // namespace
@@ -87,40 +167,41 @@ std::optional<QString> SicherVerbinden(const QString& Basis, const QString& Name
 std::optional<QString> SicherVerbindenOhneGrossKlein(const QString& Basis, const QString& Name, QStringList* Zwillinge) {
   const auto teile = SichereKomponenten(Name);
   if (!teile) return std::nullopt;
-  QString pfad = Basis;
-  if (!pfad.isEmpty() && !pfad.endsWith(u'/')) pfad += u'/';
-  bool vorhanden = true;
-  for (qsizetype i = 0; i < teile->size(); ++i) {
-    QString teil = teile->at(i);
-    struct stat st {};
-    if (vorhanden && ::lstat(QFile::encodeName(pfad + teil).constData(), &st) != 0) {
-      const QDir ordner(pfad.isEmpty() ? QStringLiteral(".") : pfad);
-      QStringList passende;
-      for (const QString& e : ordner.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (Passt(e, teil)) passende << e;
-      if (passende.size() > 1) {
-        if (Zwillinge) {
-          Zwillinge->clear();
-          for (const QString& e : passende) *Zwillinge << pfad + e;
-          Zwillinge->sort();
-        }
-        return std::nullopt;
-      }
-      vorhanden = !passende.isEmpty();
-      if (vorhanden) teil = passende.front();
-    }
-    pfad += teil;
-    if (i + 1 < teile->size()) pfad += u'/';
+  const int ordner = BasisOeffnen(Basis);
+  if (ordner < 0) return MitTrenner(Basis) + teile->join(u'/');
+  const TAufloesung a = Aufloesen(ordner, *teile, true, false);
+  ::close(ordner);
+  if (!a.Zwillinge.isEmpty()) {
+    if (Zwillinge) *Zwillinge = AlsPfade(Basis, a.Zwillinge);
+    return std::nullopt;
   }
-  return pfad;
+  return MitTrenner(Basis) + QFile::decodeName(a.Teile.join('/'));
+}
+
+QStringList PassendeNamen(const QString& Basis, const QString& Name) {
+  const auto teile = SichereKomponenten(Name);
+  const int ordner = teile ? BasisOeffnen(Basis) : -1;
+  if (ordner < 0) return {};
+  const TAufloesung a = Aufloesen(ordner, *teile, true, true);
+  ::close(ordner);
+  return AlsPfade(Basis, a.Passende);
 }
 
 int ElternOeffnen(int Ordner, const QStringList& Teile, bool OhneGrossKlein) {
+  QList<QByteArray> namen;
+  if (OhneGrossKlein) {
+    const TAufloesung a = Aufloesen(Ordner, Teile.mid(0, Teile.size() - 1), false, false);
+    if (!a.Zwillinge.isEmpty()) {
+      errno = ENOTUNIQ;
+      return -1;
+    }
+    namen = a.Teile;
+  } else {
+    for (qsizetype i = 0; i + 1 < Teile.size(); ++i) namen << QFile::encodeName(Teile[i]);
+  }
   int aktuell = Ordner;
-  for (qsizetype i = 0; i + 1 < Teile.size(); ++i) {
-    const QByteArray name = OhneGrossKlein ? NameImOrdner(aktuell, Teile[i]) : QFile::encodeName(Teile[i]);
-    const int naechster =
-        name.isEmpty() ? -1 : ::openat(aktuell, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  for (const QByteArray& name : std::as_const(namen)) {
+    const int naechster = ::openat(aktuell, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int fehler = errno;
     if (aktuell != Ordner) ::close(aktuell);
     if (naechster < 0) {
@@ -138,10 +219,17 @@ int SicherOeffnenOhneGrossKlein(int Ordner, const QString& Name, int Flags) {
     errno = EINVAL;
     return -1;
   }
-  const int eltern = ElternOeffnen(Ordner, *teile, true);
+  // The whole name at once: a file that fits two twins is as ambiguous as a folder that does.
+  const TAufloesung a = Aufloesen(Ordner, *teile, false, false);
+  if (!a.Zwillinge.isEmpty()) {
+    errno = ENOTUNIQ;
+    return -1;
+  }
+  QStringList namen;
+  for (const QByteArray& t : a.Teile) namen << QFile::decodeName(t);
+  const int eltern = ElternOeffnen(Ordner, namen);
   if (eltern < 0) return -1;
-  const QByteArray name = NameImOrdner(eltern, teile->last());
-  const int fd = name.isEmpty() ? -1 : ::openat(eltern, name.constData(), Flags | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(eltern, a.Teile.last().constData(), Flags | O_NOFOLLOW | O_CLOEXEC);
   const int fehler = errno;
   if (eltern != Ordner) ::close(eltern);
   errno = fehler;

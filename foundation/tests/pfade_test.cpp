@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <initializer_list>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -75,32 +76,78 @@ TEST(Pfade, NamenWerdenAufEineWeiseVerglichen) {
   EXPECT_EQ(NamensForm(QStringLiteral("Strecken/A\r\n/X.ls3")), QStringLiteral("Strecken\\A\\X.ls3"));
 }
 
-// Two entries that differ only in case: a name that names one exactly finds that one; a name
-// that fits both and neither exactly is refused, by the path join and by the open, and the join
-// names both. Letters beyond a to z keep their case, as the stored values compare.
+// Entries that differ only in case, of files and of folders: a name that names one exactly
+// (every component as on disk) finds that one; a name that fits two or more and none exactly is
+// refused, by the path join and by the open, and the join names them all. Exactness belongs to
+// the whole way down, not to each component on its own. Letters beyond a to z keep their case,
+// as the stored values compare.
 TEST(Pfade, GrossKleinZwillingeWerdenNieZufaelligGenommen) {
   test::TempOrdner t;
   t.Schreiben("A/x.ls3", "klein");
   t.Schreiben("A/X.ls3", "gross");
+  t.Schreiben("S/A/y.ls3", "S/A");
+  t.Schreiben("S/a/y.ls3", "S/a");
+  t.Schreiben("S/B/z.ls3", "S/B");
+  t.Schreiben("S/b/leer.txt", "");
   t.Schreiben("\u00c4rger.txt", "a");
-  EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "A\\x.ls3"), t / "A/x.ls3");
-  EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "a\\X.ls3"), t / "A/X.ls3");
-  QStringList zwillinge;
-  EXPECT_FALSE(SicherVerbindenOhneGrossKlein(t.Pfad(), "A\\X.LS3", &zwillinge));
-  EXPECT_EQ(zwillinge, (QStringList{t / "A/X.ls3", t / "A/x.ls3"}));
-  EXPECT_EQ(*SicherVerbindenOhneGrossKlein(t.Pfad(), "\u00e4rger.txt"), t / "\u00e4rger.txt");
+  const struct {
+    const char* Name;
+    const char* Findet;                       // the path found, or nullptr: refused
+    std::initializer_list<const char*> Passt;  // refused: what the line names
+  } faelle[] = {
+      {"A\\x.ls3", "A/x.ls3", {}},
+      {"A\\X.ls3", "A/X.ls3", {}},
+      {"A\\X.LS3", nullptr, {"A/X.ls3", "A/x.ls3"}},
+      // "a" is not as on disk: neither file is named exactly, whatever the case of the rest.
+      {"a\\x.ls3", nullptr, {"A/X.ls3", "A/x.ls3"}},
+      {"a/X.ls3", nullptr, {"A/X.ls3", "A/x.ls3"}},
+      {"S\\A\\y.ls3", "S/A/y.ls3", {}},
+      {"s\\A\\Y.ls3", nullptr, {"S/A/y.ls3", "S/a/y.ls3"}},
+      {"S\\A\\Y.ls3", nullptr, {"S/A/y.ls3", "S/a/y.ls3"}},
+      // A folder that fits two and neither exactly is ambiguous even where only one holds the rest.
+      {"s\\B", nullptr, {"S/B", "S/b"}},
+      {"s\\B\\z.ls3", nullptr, {"S/B", "S/b"}},
+      {"S\\B\\Z.LS3", "S/B/z.ls3", {}},
+      {"S\\B\\neu.ls3", "S/B/neu.ls3", {}},
+      {"s\\b\\neu.ls3", nullptr, {"S/B", "S/b"}},
+      {"a\\neu.ls3", "A/neu.ls3", {}},
+      {"\u00e4rger.txt", "\u00e4rger.txt", {}},
+  };
   const int ordner = ::open(QFile::encodeName(t.Pfad()).constData(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(ordner, 0);
-  errno = 0;
-  EXPECT_EQ(SicherOeffnenOhneGrossKlein(ordner, "a/x.LS3", O_RDONLY), -1);
-  EXPECT_EQ(errno, ENOTUNIQ);
-  const int fd = SicherOeffnenOhneGrossKlein(ordner, "a/X.ls3", O_RDONLY);
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.Name);
+    const QString name = QString::fromUtf8(f.Name);
+    QStringList zwillinge;
+    const std::optional<QString> pfad = SicherVerbindenOhneGrossKlein(t.Pfad(), name, &zwillinge);
+    errno = 0;
+    const int fd = SicherOeffnenOhneGrossKlein(ordner, name, O_RDONLY);
+    const int fehler = errno;
+    if (fd >= 0) ::close(fd);
+    if (f.Findet) {
+      EXPECT_EQ(pfad.value_or(QString()), t / QString::fromUtf8(f.Findet));
+      EXPECT_NE(fehler, ENOTUNIQ);
+    } else {
+      EXPECT_FALSE(pfad);
+      QStringList erwartet;
+      for (const char* p : f.Passt) erwartet << t / QString::fromUtf8(p);
+      EXPECT_EQ(zwillinge, erwartet);
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(fehler, ENOTUNIQ);
+    }
+  }
+  // What the exact name opens is that file, never its twin.
+  const int fd = SicherOeffnenOhneGrossKlein(ordner, "A/X.ls3", O_RDONLY);
   ASSERT_GE(fd, 0);
   char c[5] = {};
   EXPECT_EQ(::read(fd, c, 5), 5);
   EXPECT_EQ(QByteArray(c, 5), "gross");
   ::close(fd);
   ::close(ordner);
+  // Every file a name fits, for the reference update's judgement of values.
+  EXPECT_EQ(PassendeNamen(t.Pfad(), "a\\X.LS3"), (QStringList{t / "A/X.ls3", t / "A/x.ls3"}));
+  EXPECT_EQ(PassendeNamen(t.Pfad(), "S\\B\\z.ls3"), QStringList{t / "S/B/z.ls3"});
+  EXPECT_TRUE(PassendeNamen(t.Pfad(), "S\\fehlt.ls3").isEmpty());
 }
 
 // Opened name by name below a held folder: letters' case as on disk, never through a link, and

@@ -38,8 +38,8 @@ enum class TAuslassung : std::uint8_t {
   Keine,         // a data file the walk read
   Link,          // a symbolic link to a file, not followed
   OrdnerLink,    // a symbolic link to a folder, not followed
-  FremderMount,  // a folder on another file system (a mount inside the data folder)
-  Unlesbar,      // a folder that could not be read
+  FremderMount,  // a folder or file on another file system (a mount inside the data folder)
+  Unlesbar,      // a folder that could not be read, or whose entries could not be looked at
 };
 
 // One indexed file, or one place the walk did not enter.
@@ -100,10 +100,19 @@ class TIndexListe {
   void LinkIndizieren(int OrdnerFd, const std::string& Name, const QString& Datei);
   // Records a place the walk did not enter.
   void Auslassen(const QString& Pfad, TAuslassung Grund);
+  // Records Pfad as on another mount, unless a mount above it is recorded already.
+  void FremdAuslassen(const QString& Pfad);
 
  public:
   // Adds every "Dateiname" value below Knoten to Eintrag's references.
   static void VerknuepfungenSammeln(const TKiroXMLKnoten& Knoten, TDateilisteEintrag& Eintrag);
 };
+
+// The folder the reference update searches for the base Name below Datenverzeichnis ("": the
+// data folder itself), absolute. A base that is a link to a folder inside the data folder is
+// searched as that folder, under its own name, so that the walk and the index look at the same
+// files. nullopt for a refused name, or without a data folder; Zwillinge then names what an
+// ambiguous name fits.
+std::optional<QString> Suchordner(const QString& Name, QStringList* Zwillinge = nullptr);
 
 }  // namespace kiro

@@ -53,9 +53,15 @@ class TScriptBasis : public TKiroXMLObjekt {
  protected:
   // The full path of a script's file reference, through the checked join below its base folder.
   // A name that could leave that folder (also through a link in a folder on the way, or in the
-  // last component with ZielFolgen), or that names the folder itself, gives one error line and
-  // nullopt.
-  static std::optional<QString> PfadPruefen(const TDatei& Datei, IProtokollAnsicht* UpdInfo, bool ZielFolgen = false);
+  // last component for a Programm, which is followed), that names the folder itself, or that
+  // fits two files in other letter cases and none exactly, gives one error line and nullopt.
+  // A name that ends in a separator names a folder: as the name of a Datei (a file's move, whose
+  // names the reference update takes too) it is refused before anything is done.
+  enum class TNamensArt { Eintrag, Datei, Programm };
+  static std::optional<QString> PfadPruefen(const TDatei& Datei, IProtokollAnsicht* UpdInfo,
+                                            TNamensArt Art = TNamensArt::Eintrag);
+  // Whether Name can name one file: a checked name that does not end in a separator.
+  static bool DateinameZulaessig(const QString& Name);
   // The error line for a name that is refused; where it fits two files in another letter case
   // and neither exactly, it names them (Zwillinge).
   static void NameAbweisen(IProtokollAnsicht* UpdInfo, const QString& Name, const QStringList& Zwillinge = {});
@@ -97,16 +103,22 @@ class TScriptVerlinkungBasis : public TScriptNurVerschieben {
   // that follows no link and stays on the start folder's mount). A file is rewritten only when
   // something changed and it was read whole and without loss; "%dx: %s" follows each rewrite.
   // Names and values are compared as NamenGleich does; a value that names another existing file
-  // exactly (a twin in another letter case) is left. AltPfad is where the old file was found
-  // before a move (nullptr: where the old name finds it now).
+  // exactly (a twin in another letter case) is left; one that fits two twins and none exactly
+  // is left with a line that names them. Alt is what the old name found before a move (nullptr:
+  // what it finds now).
+  struct TAlterFund {
+    std::optional<QString> Pfad;  // the file it names (nullopt: none, or ambiguous)
+    QStringList Zwillinge;        // ambiguous: the files it fits, none exactly
+    QStringList Passende;         // every file it fits in any letter case
+  };
   void VerlinkungenAktualisieren(IProtokollAnsicht* UpdInfo, IStatusAnzeige* StBar, TIndexListe& Indexliste,
-                                 const std::optional<QString>* AltPfad = nullptr);
+                                 const TAlterFund* Alt = nullptr);
 
  protected:
   TParseErg InhaltLesen(TParse& PaInfo, void* pDaten) override;
   bool InhaltSchreiben(void* pDaten) override;
-  // The file the old name finds now, in the case found on disk.
-  std::optional<QString> AlterPfad() const;
+  // What the old name finds now.
+  TAlterFund AlterPfad() const;
 
  private:
   struct TLauf;

@@ -26,27 +26,33 @@ std::optional<QStringList> SichereKomponenten(const QString& Name);
 // nullopt when the name is refused.
 std::optional<QString> SicherVerbinden(const QString& Basis, const QString& Name);
 
-// As SicherVerbinden, but each component that exists below Basis in another letter case is
-// taken in the case found on disk (Windows names ignore case, compared as NamenGleich does).
-// Components that do not exist keep the case of the name. A component that fits two or more
-// entries of its folder, and none exactly, is refused: nullopt, and Zwillinge (when given) gets
-// the paths of all of them, sorted, so that the caller's line can name them.
+// As SicherVerbinden, but a name that does not exist as written finds what it names in
+// another letter case (Windows names ignore case, compared as NamenGleich does). A name that
+// names an entry exactly, every component as on disk, means that one. Exactness belongs to the
+// whole way down: where a component not found as written fits two or more entries of its
+// folder, and the way so far holds none exactly, the name is refused (nullopt), whatever the
+// components after it do; Zwillinge (when given) then gets the paths of all it fits, sorted, so
+// that the caller's line can name them. Components that do not exist keep the name's case.
 std::optional<QString> SicherVerbindenOhneGrossKlein(const QString& Basis, const QString& Name,
                                                      QStringList* Zwillinge = nullptr);
 
+// Every existing path below Basis that the name fits in any letter case (each one exactly as
+// on disk, sorted); empty for a refused name or when nothing fits.
+QStringList PassendeNamen(const QString& Basis, const QString& Name);
+
 // The folder below the folder held open as Ordner that holds the last of Teile (checked
 // components), reached one component at a time without following a symbolic link; Ordner
-// itself for one component. With OhneGrossKlein each component that exists in another letter
-// case is taken as found (one that fits two entries and neither exactly fails with ENOTUNIQ).
+// itself for one component. With OhneGrossKlein the folders are found as SicherVerbindenOhne-
+// GrossKlein finds them (a way that fits two and none exactly fails with ENOTUNIQ).
 // The caller closes a result other than Ordner; -1 with errno set.
 int ElternOeffnen(int Ordner, const QStringList& Teile, bool OhneGrossKlein = false);
 
 // Opens the checked name below the folder held open as Ordner, one component at a time, as
 // the unpack writes: no path handed to the system is longer than one name, so a file deeper
 // than the longest path the system takes is reached, too. Nothing is followed through a
-// symbolic link; each component that exists in another letter case is taken as found. Flags
-// get O_NOFOLLOW and O_CLOEXEC added. -1 with errno set (EINVAL for a refused name, ENOTUNIQ
-// for a component that fits two entries and neither exactly).
+// symbolic link; the name is found as SicherVerbindenOhneGrossKlein finds it. Flags get
+// O_NOFOLLOW and O_CLOEXEC added. -1 with errno set (EINVAL for a refused name, ENOTUNIQ for
+// one that fits two entries and none exactly).
 int SicherOeffnenOhneGrossKlein(int Ordner, const QString& Name, int Flags);
 
 }  // namespace kiro
