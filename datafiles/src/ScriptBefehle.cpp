@@ -294,7 +294,8 @@ std::optional<QString> TScriptBasis::PfadPruefen(const TDatei& Datei, IProtokoll
   return pfad;
 }
 
-bool TScriptBasis::DateiLoeschen(const QString& Pfad, IProtokollAnsicht* UpdInfo, bool SVNModus, bool Papierkorb) {
+bool TScriptBasis::DateiLoeschen(const QString& Pfad, IProtokollAnsicht* UpdInfo, bool SVNModus, bool Papierkorb,
+                                 const QString& Basis) {
   const auto st = Status(Pfad);
   if (!st || S_ISDIR(st->st_mode)) return true;
 
@@ -307,13 +308,21 @@ bool TScriptBasis::DateiLoeschen(const QString& Pfad, IProtokollAnsicht* UpdInfo
     SvnFehlerZeigen();
     return false;
   }
-  bool ok;
+  // Below a base, the file is reached from it one level at a time: a folder swapped for a link
+  // since the name was checked leads nowhere.
+  int fehler = 0;
+  std::optional<TStelle> stelle;
+  if (!Basis.isNull()) stelle = Halten(Basis, Pfad, nullptr, fehler);
+  bool ok = Basis.isNull() || stelle;
   // A link goes for good, never what it names (a folder, a file, or nothing): the trash holds
   // nothing of value for a link.
-  if (Papierkorb && !S_ISLNK(st->st_mode))
-    ok = InDenPapierkorb(Pfad);
-  else
-    ok = ::unlink(Nativ(Pfad).constData()) == 0;
+  if (ok && Papierkorb && !S_ISLNK(st->st_mode))
+    ok = stelle ? InDenPapierkorb(stelle->Ordner, QByteArray::fromStdString(stelle->Name),
+                                  Nativ(QFileInfo(Absolut(Pfad)).path()))
+                : InDenPapierkorb(Pfad);
+  else if (ok)
+    ok = stelle ? ::unlinkat(stelle->Ordner, stelle->Name.c_str(), 0) == 0 && OrdnerSynchronisieren(stelle->Ordner) == 0
+                : ::unlink(Nativ(Pfad).constData()) == 0;
   if (!ok) Zeile(UpdInfo, QStringLiteral("delete failed ") + Pfad, TZeilenFarbe::Fehler);
   return ok;
 }
@@ -447,7 +456,7 @@ void TScriptLoeschen::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TI
     if (!VerzeichnisLoeschen(*pfad, !KeinPapierkorb))
       Zeile(UpdInfo, QStringLiteral("delete failed ") + *pfad, TZeilenFarbe::Fehler);
   } else {
-    DateiLoeschen(*pfad, UpdInfo, SVNModus, !KeinPapierkorb);
+    DateiLoeschen(*pfad, UpdInfo, SVNModus, !KeinPapierkorb, BasisVerzeichnis(Datei));
   }
   Indexliste.Entfernt(imIndex);
 }

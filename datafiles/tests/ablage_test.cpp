@@ -38,12 +38,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 // Readable failures: texts as text, not as 2-byte objects.
 inline void PrintTo(const QString& Text, std::ostream* Aus) { *Aus << '"' << Text.toStdString() << '"'; }
@@ -141,6 +143,46 @@ TEST_F(AblageTest, VertauschterQuellordnerLeitetDasEntfernenNichtHinaus) {
   EXPECT_EQ(Lesen(ziel), kDatei);
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("Strecken/R.alt/ref.ls3"))));
   EXPECT_EQ(Ansicht.Zeilen, QStringList{"G:Strecken\\R\\ref.ls3 -> ref.ls3"});
+}
+
+// Another program keeps swapping a folder of the data tree with a link to a folder outside
+// while a run deletes files in it and moves files out of and into it: whatever the moment,
+// every file outside keeps its place and bytes.
+TEST_F(AblageTest, EinStaendigVertauschterOrdnerLeitetNichtsHinaus) {
+  constexpr int kDateien = 150;
+  const QString aussen = U.Ordner / QStringLiteral("aussen/n/");
+  QByteArray eintraege;
+  for (int i = 0; i < kDateien; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    for (const char* name : {"l", "v", "w"}) {
+      U.Ordner.Schreiben(QStringLiteral("aussen/n/%1%2").arg(QLatin1String(name)).arg(i), "AUSSEN");
+      D(QStringLiteral("Strecken/M/n/%1%2").arg(QLatin1String(name)).arg(i), "innen");
+    }
+    D(QStringLiteral("Strecken/Q/w%1").arg(i), "hinein");
+    eintraege += "<Loeschen><Datei Dateiname=\"Strecken\\M\\n\\l" + n + "\"/></Loeschen>\r\n"
+                 "<NurVerschieben><AlterName Dateiname=\"Strecken\\M\\n\\v" + n +
+                 "\"/><NeuerName Dateiname=\"Strecken\\Z\\v" + n + "\"/></NurVerschieben>\r\n"
+                 "<NurVerschieben><AlterName Dateiname=\"Strecken\\Q\\w" + n +
+                 "\"/><NeuerName Dateiname=\"Strecken\\M\\n\\w" + n + "\"/></NurVerschieben>\r\n";
+  }
+  const QByteArray ordner = QFile::encodeName(P(QStringLiteral("Strecken/M")));
+  const QByteArray link = QFile::encodeName(P(QStringLiteral("Strecken/MX")));
+  ASSERT_TRUE(QFile::link(U.Ordner / QStringLiteral("aussen"), P(QStringLiteral("Strecken/MX"))));
+  std::atomic<bool> ende{false};
+  std::atomic<long> tausch{0};
+  std::thread tauscher([&] {
+    while (!ende)
+      if (::renameat2(AT_FDCWD, ordner.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0) ++tausch;
+  });
+  Skript(eintraege);
+  ende = true;
+  tauscher.join();
+  EXPECT_GT(tausch.load(), 0);
+  for (int i = 0; i < kDateien; ++i)
+    for (const char* name : {"l", "v", "w"}) {
+      const QString datei = aussen + QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i);
+      ASSERT_EQ(Lesen(datei), "AUSSEN") << datei.toStdString();
+    }
 }
 
 // --- 2. ACL and extended attributes ---

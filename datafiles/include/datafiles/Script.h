@@ -47,8 +47,10 @@ class TScriptBasis : public TKiroXMLObjekt {
 
   // Deletes the file at Pfad: through "svn delete" with SVNModus, else to the recycle bin with
   // Papierkorb, else for good. No file there: nothing happens. False when the file could not be
-  // deleted (the line or box that says so is already shown).
-  static bool DateiLoeschen(const QString& Pfad, IProtokollAnsicht* UpdInfo, bool SVNModus, bool Papierkorb);
+  // deleted (the line or box that says so is already shown). With Basis (the folder Pfad was
+  // checked below), the file is reached from there without a path looked up again.
+  static bool DateiLoeschen(const QString& Pfad, IProtokollAnsicht* UpdInfo, bool SVNModus, bool Papierkorb,
+                            const QString& Basis = QString());
 
  protected:
   // The full path of a script's file reference, through the checked join below its base folder.
