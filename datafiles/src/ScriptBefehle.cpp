@@ -453,7 +453,11 @@ void TScriptLoeschen::Abarbeiten(IProtokollAnsicht* UpdInfo, IStatusAnzeige*, TI
         MeldungZeigen(Formatieren(QStringLiteral("Verzeichnis %s löschen?"), {Datei.Dateiname}),
                       TMsgDlgType::mtConfirmation, mbYes | mbNo, 0) != mrYes)
       return;
-    if (!VerzeichnisLoeschen(*pfad, !KeinPapierkorb))
+    // Reached from the base folder, as a file is: a folder swapped for a link meanwhile leads nowhere.
+    int fehler = 0;
+    const std::optional<TStelle> stelle = Halten(BasisVerzeichnis(Datei), *pfad, nullptr, fehler);
+    if (!stelle || !VerzeichnisLoeschen(stelle->Ordner, QByteArray::fromStdString(stelle->Name),
+                                        Nativ(QFileInfo(Absolut(*pfad)).path()), !KeinPapierkorb))
       Zeile(UpdInfo, QStringLiteral("delete failed ") + *pfad, TZeilenFarbe::Fehler);
   } else {
     DateiLoeschen(*pfad, UpdInfo, SVNModus, !KeinPapierkorb, BasisVerzeichnis(Datei));

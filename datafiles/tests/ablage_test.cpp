@@ -146,7 +146,7 @@ TEST_F(AblageTest, VertauschterQuellordnerLeitetDasEntfernenNichtHinaus) {
 }
 
 // Another program keeps swapping a folder of the data tree with a link to a folder outside
-// while a run deletes files in it and moves files out of and into it: whatever the moment,
+// while a run deletes files and folders in it and moves files out of and into it: whatever the moment,
 // every file outside keeps its place and bytes.
 TEST_F(AblageTest, EinStaendigVertauschterOrdnerLeitetNichtsHinaus) {
   constexpr int kDateien = 150;
@@ -159,7 +159,10 @@ TEST_F(AblageTest, EinStaendigVertauschterOrdnerLeitetNichtsHinaus) {
       D(QStringLiteral("Strecken/M/n/%1%2").arg(QLatin1String(name)).arg(i), "innen");
     }
     D(QStringLiteral("Strecken/Q/w%1").arg(i), "hinein");
+    U.Ordner.Schreiben(QStringLiteral("aussen/n/d%1/x").arg(i), "AUSSEN");
+    D(QStringLiteral("Strecken/M/n/d%1/x").arg(i), "innen");
     eintraege += "<Loeschen><Datei Dateiname=\"Strecken\\M\\n\\l" + n + "\"/></Loeschen>\r\n"
+                 "<Loeschen><Datei Dateiname=\"Strecken\\M\\n\\d" + n + "\"/></Loeschen>\r\n"
                  "<NurVerschieben><AlterName Dateiname=\"Strecken\\M\\n\\v" + n +
                  "\"/><NeuerName Dateiname=\"Strecken\\Z\\v" + n + "\"/></NurVerschieben>\r\n"
                  "<NurVerschieben><AlterName Dateiname=\"Strecken\\Q\\w" + n +
@@ -179,8 +182,9 @@ TEST_F(AblageTest, EinStaendigVertauschterOrdnerLeitetNichtsHinaus) {
   tauscher.join();
   EXPECT_GT(tausch.load(), 0);
   for (int i = 0; i < kDateien; ++i)
-    for (const char* name : {"l", "v", "w"}) {
-      const QString datei = aussen + QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i);
+    for (const char* name : {"l", "v", "w", "d"}) {
+      const QString datei = aussen + QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i) +
+                            (*name == 'd' ? QStringLiteral("/x") : QString());
       ASSERT_EQ(Lesen(datei), "AUSSEN") << datei.toStdString();
     }
 }

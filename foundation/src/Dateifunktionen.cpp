@@ -317,7 +317,24 @@ bool VerzeichnisLoeschen(const QString& Pfad, bool Papierkorb) {
   // Reached through links, the folder might still be the root.
   if (QFileInfo(pfad).canonicalFilePath() == u'/') return false;
 
-  const int fd = ::open(nativ.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const QFileInfo info(pfad);
+  const QByteArray oben = QFile::encodeName(info.absolutePath());
+  const int obenFd = ::open(oben.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (obenFd < 0) return false;
+  const bool ok = VerzeichnisLoeschen(obenFd, QFile::encodeName(info.fileName()), oben, Papierkorb);
+  ::close(obenFd);
+  return ok;
+}
+
+bool VerzeichnisLoeschen(int OrdnerFd, const QByteArray& Name, const QByteArray& Ordner, bool Papierkorb) {
+  if (Name.isEmpty() || Name.contains('/') || Name == "." || Name == "..") return false;
+  struct stat st {};
+  if (::fstatat(OrdnerFd, Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  // A link to a folder goes as the link; its target is not ours to empty.
+  if (S_ISLNK(st.st_mode)) return ::unlinkat(OrdnerFd, Name.constData(), 0) == 0 || errno == ENOENT;
+  // Something else in the folder's place is not deleted, and the folder is not gone.
+  if (!S_ISDIR(st.st_mode)) return false;
+  const int fd = ::openat(OrdnerFd, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   const std::optional<std::uint64_t> mount = MountKennung(fd, "");
   if (!mount) {
@@ -325,9 +342,9 @@ bool VerzeichnisLoeschen(const QString& Pfad, bool Papierkorb) {
     return false;
   }
   TOrdnerLoescher loescher(Papierkorb);
-  loescher.InhaltLoeschen(fd, QFile::encodeName(QFileInfo(pfad).absoluteFilePath()) + '/', *mount);
+  loescher.InhaltLoeschen(fd, Ordner + '/' + Name + '/', *mount);
   ::close(fd);
-  if (::rmdir(nativ.constData()) != 0 && errno != ENOENT) loescher.Fehler = true;
+  if (::unlinkat(OrdnerFd, Name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) loescher.Fehler = true;
   return !loescher.Fehler;
 }
 

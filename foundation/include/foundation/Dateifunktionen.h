@@ -41,6 +41,9 @@ bool InDenPapierkorb(int OrdnerFd, const QByteArray& Name, const QByteArray& Ord
 // a missing folder counts as gone. Never follows a symbolic link, refuses "" and "/".
 // Handles pending events before and after each file, so call it on the user-interface thread.
 bool VerzeichnisLoeschen(const QString& Pfad, bool Papierkorb);
+// The same for the entry Name of the open folder OrdnerFd, whose absolute path is Ordner (for
+// the trash's record): nothing above it is looked up again.
+bool VerzeichnisLoeschen(int OrdnerFd, const QByteArray& Name, const QByteArray& Ordner, bool Papierkorb);
 
 // Decimal text of Zahl with "0" put in front up to Stellen characters (-5, 4 gives "00-5").
 QString MitNullenAuffuellen(std::int32_t Zahl, int Stellen);
