@@ -145,6 +145,46 @@ TEST(StoppsignalProgramm, EndetImServertestAuchMitWartenderGeraeteaenderung) {
   }
 }
 
+// A stop signal while the program is still starting (its temp folder is made, the window is
+// not built yet) ends it the normal way too, not by the signal's default action.
+TEST(StoppsignalProgramm, EndetAuchWaehrendDesStarts) {
+  const QString programm = QCoreApplication::applicationDirPath() + "/Paketlader";
+  ASSERT_TRUE(QFileInfo(programm).isExecutable()) << programm.toStdString();
+  for (const int signal : kSignale) {
+    SCOPED_TRACE(strsignal(signal));
+    test::HttpServer server;
+    server.Setzen("/db/servertest.txt", "ok");
+    test::TempOrdner t;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", t.Pfad());
+    env.insert("HOME", t / "home");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KIRO_UPDATE_SERVER", server.BasisUrl());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + t / "kein-bus");
+    QDir().mkpath(t / "home");
+    const QString tempOrdner = t / QStringLiteral("kiro-%1").arg(::getuid());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programm, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The first sign of the program's own start: it makes its temp folder.
+    QElapsedTimer warten;
+    warten.start();
+    while (!QFileInfo::exists(tempOrdner) && p.state() == QProcess::Running && warten.elapsed() < 30000) QThread::usleep(200);
+    ASSERT_TRUE(QFileInfo::exists(tempOrdner));
+    ::kill(pid_t(p.processId()), signal);
+    const bool beendet = p.waitForFinished(kFristMs);
+    if (!beendet) {
+      p.kill();
+      p.waitForFinished();
+    }
+    EXPECT_TRUE(beendet);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(p.exitCode(), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The real window in this process, the real signal to this process.
 
