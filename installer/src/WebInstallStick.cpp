@@ -180,6 +180,12 @@ struct TFormWebInstall::TStickArbeitsordnerSetzen {
   const TArbeitsordner*& FFeld;
 };
 
+// Back to no stick build, however the run ends.
+struct TFormWebInstall::TStickPhaseZuruecksetzen {
+  TStickPhase& Phase;
+  ~TStickPhaseZuruecksetzen() { Phase = TStickPhase::Keine; }
+};
+
 bool TFormWebInstall::StickScriptBrauchbar(const TGeprueftesScript& Script, const QString& Name) {
   if (Script.Brauchbar()) return true;
   // The script itself was fetched; what is wrong with it is told here, the details of each
@@ -236,6 +242,8 @@ void TFormWebInstall::StickErstellen() {
     return;
   }
   const TStickArbeitsordnerSetzen arbeitsordnerSetzen(FStickArbeitsordner, arbeit);
+  const TStickPhaseZuruecksetzen phaseZuruecksetzen{FStickPhase};
+  FStickPhase = TStickPhase::Laden;
   // Readers that take a path reach the open folder through this one.
   const QString zugang = arbeit.Zugang();
   const QString masterName = QStringLiteral("stick35.") + DateiTypenTabelle[Datei_7z].Suffix;
@@ -299,6 +307,7 @@ void TFormWebInstall::StickErstellen() {
   LogAnfuegen(QStringLiteral("Download vollständig"), QStringLiteral("download complete"));
 
   // Phase 2: the master file, the parts joined in script order.
+  FStickPhase = TStickPhase::Entpacken;
   const TLogZeile masterZeile =
       LogAnfuegen(Formatieren(QStringLiteral("Masterdatei erstellen/producing master file %d/%d"), {0, N}));
   QString schreibfehler;
@@ -364,6 +373,7 @@ void TFormWebInstall::StickErstellen() {
   }
 
   // Phase 4: the second script and the check of every unpacked file.
+  FStickPhase = TStickPhase::Pruefen;
   const bool script2Geladen = StickDateiLaden(kMasterScript, 0, kScriptHoechstens);
   if (FBeenden) {
     unvollstaendig();

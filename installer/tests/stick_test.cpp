@@ -46,6 +46,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -911,6 +912,68 @@ class TEigeneTmpfs {
   TEigeneTmpfs Name(Ordner, Optionen __VA_OPT__(, ) __VA_ARGS__);                      \
   if (!Name.Fehler().empty()) GTEST_SKIP() << "cannot mount a tmpfs: " << Name.Fehler()
 
+// Close during a stick build: the line says that the window closes when the build has ended
+// and what Cancel ends there; the build then runs to its end (or Cancel ends it), and the
+// window closes.
+TEST_F(Stickbau, SchliessenWaehrendDesBausSagtWannDasFensterSchliesst) {
+  const QString sofort[] = {"Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn sofort.",
+                            "The window closes when the stick build has ended. Cancel ends it now."};
+  const QString nachEntpacken[] = {
+      "Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn nach dem Entpacken.",
+      "The window closes when the stick build has ended. Cancel ends it after the unpack."};
+  struct Fall {
+    const char* Stelle;
+    std::string Anfrage;  // Close once the server has seen this request, or ...
+    QString Zeile[2];     // ... once a line starts with this (German, English)
+    const QString* Meldung;
+    bool Abbrechen;  // Cancel pressed right after Close
+    const char* Ende[2];
+  };
+  const Fall faelle[] = {
+      {"part download", TeilPfad(0), {}, sofort, false, {"Neue Daten liegen im Verzeichnis ", "You find the new data"}},
+      {"part download, then Cancel", TeilPfad(0), {}, sofort, true, {"Download noch nicht komplett", "Download not complete"}},
+      {"join", {}, {"Masterdatei erstellen", "Masterdatei erstellen"}, nachEntpacken, false, {"Neue Daten liegen im Verzeichnis ", "You find the new data"}},
+      {"join, then Cancel", {}, {"Masterdatei erstellen", "Masterdatei erstellen"}, nachEntpacken, true,
+       {"Neuer Stick wurde unvollständig entzippt", "New stick was not unzipped completely"}},
+      {"check", {}, {"Dateien für neuen Stick prüfen", "Checking files for new stick"}, sofort, false, {"Neue Daten liegen im Verzeichnis ", "You find the new data"}},
+  };
+  Server.Fehler(TeilPfad(0), TFehlerbild{.BytesProSchritt = 65536, .PauseProSchrittMs = 10});
+  for (const Fall& c : faelle) {
+    for (const bool englisch : {false, true}) {
+      SCOPED_TRACE(std::string(c.Stelle) + (englisch ? ", English" : ", German"));
+      QDir(Ziel()).removeRecursively();
+      Shell->Geoeffnet.clear();
+      auto f = Fenster(englisch);
+      f->RichEditLog->clear();
+      bool geschlossen = false;
+      QTimer wache;
+      wache.setInterval(0);
+      QObject::connect(&wache, &QTimer::timeout, f.get(), [&] {
+        if (geschlossen) return;
+        const QStringList bisher = f->LogZeilen();
+        const bool da = c.Anfrage.empty() ? std::any_of(bisher.cbegin(), bisher.cend(),
+                                                        [&](const QString& z) { return z.startsWith(c.Zeile[englisch]); })
+                                          : Server.Anfragen(c.Anfrage) > 0;
+        if (!da) return;
+        geschlossen = true;
+        f->ActionSchliessen->trigger();
+        if (c.Abbrechen) f->ActionAbbrechen->trigger();
+      });
+      wache.start();
+      Ausfuehren(*f);
+      wache.stop();
+      ASSERT_TRUE(geschlossen);
+      const QStringList log = f->LogZeilen();
+      EXPECT_EQ(log.count(c.Meldung[englisch]), 1) << log.join(" | ").toStdString();
+      ASSERT_FALSE(log.isEmpty());
+      EXPECT_TRUE(log.last().startsWith(c.Ende[englisch])) << log.join(" | ").toStdString();
+      EXPECT_FALSE(f->isVisible()) << "the window closes once the build has ended";
+      EXPECT_TRUE(Boxen.isEmpty()) << Boxen.join(" | ").toStdString();
+    }
+  }
+  Server.Fehler(TeilPfad(0), TFehlerbild{});
+}
+
 // Names longer than the file system allows are refused with their line, and a name of 2 MiB
 // neither freezes the window nor fills its log: the run ends and Close, pressed during it,
 // closes the window.
@@ -937,8 +1000,7 @@ TEST_F(Stickbau, UeberlangeNamenImErstenScript) {
     QStringList log = f->LogZeilen();
     // Close came during the first script's transfer, and says so first.
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.takeFirst(),
-              "Das Fenster schließt, sobald die Übertragung beendet ist. Abbrechen beendet sie sofort.");
+    EXPECT_EQ(log.takeFirst(), "Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn sofort.");
     ASSERT_EQ(log.size(), 3);
     const QString zeile = QStringLiteral("Script %1: unzulässiger Dateiname ").arg(kSkript1);
     EXPECT_TRUE(log[1].startsWith(zeile + c.Dateiname.left(200))) << log[1].left(300).toStdString();
