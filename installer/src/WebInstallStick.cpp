@@ -83,11 +83,12 @@ const TScriptDateiInfo* DateiEintrag(const TScript& Script, int Index) {
   return dynamic_cast<const TScriptDateiInfo*>(Script.Kommandos[std::size_t(Index)].get());
 }
 
-// Whether Name is one of Eigene, the build's own files in the work folder (in any letter case,
-// as Windows names).
-bool EigenerName(const QString& Name, const QStringList& Eigene) {
+// Whether Name can be a part: a file of the work folder itself (the download creates no
+// folders, so a name with one could never arrive) and none of Eigene, the build's own files
+// there (in any letter case, as Windows names), which it would overwrite or be joined into.
+bool TeilnameZulaessig(const QString& Name, const QStringList& Eigene) {
   const std::optional<QStringList> teile = SichereKomponenten(Name);
-  return teile && teile->size() == 1 && Eigene.contains(teile->first(), Qt::CaseInsensitive);
+  return teile && teile->size() == 1 && !Eigene.contains(teile->first(), Qt::CaseInsensitive);
 }
 
 // Appends the part Name to the master file open as Ausgabe (MasterPfad, MasterSt its name and
@@ -261,9 +262,9 @@ void TFormWebInstall::StickErstellen() {
 
   bool ok = !Abbrechen;
   if (scriptGeladen && !StickScriptBrauchbar(script1, kStickScript)) ok = false;
-  // A part named like one of the build's own files would overwrite it, or be joined into itself.
+  // Refused before anything is fetched, so a run never stops at a part it cannot write.
   for (const TScriptDateiInfo* eintrag : script1.Dateien) {
-    if (!EigenerName(eintrag->Datei.Dateiname, {kStickScript, kMasterScript, masterName})) continue;
+    if (TeilnameZulaessig(eintrag->Datei.Dateiname, {kStickScript, kMasterScript, masterName})) continue;
     LogAnfuegen(
         Formatieren(QStringLiteral("Script %s: unzulässiger Dateiname %s"), {kStickScript, eintrag->Datei.Dateiname}),
         Formatieren(QStringLiteral("Script %s: file name %s refused"), {kStickScript, eintrag->Datei.Dateiname}));

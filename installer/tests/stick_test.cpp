@@ -643,6 +643,39 @@ TEST_F(Stickbau, TeilMitDemNamenEinerEigenenDateiWirdAbgelehnt) {
   }
 }
 
+// A part lives in the work folder itself: a name with a folder is refused with its line
+// before any part is fetched, at every run, in either separator.
+TEST_F(Stickbau, TeilMitOrdnerImNamenWirdAbgelehnt) {
+  struct Fall {
+    const char* Name;
+    bool Englisch;
+    const char* Zeile;
+  };
+  const Fall faelle[] = {
+      {"sub\\stick35.7z.002", false, "Script %1: unzulässiger Dateiname %2"},
+      {"sub/stick35.7z.002", false, "Script %1: unzulässiger Dateiname %2"},
+      {"a\\b\\stick35.7z.002", true, "Script %1: file name %2 refused"},
+  };
+  for (const Fall& c : faelle) {
+    SCOPED_TRACE(c.Name);
+    QList<TStickEintrag> teile = St().Teile;
+    teile[1].Name = QString::fromUtf8(c.Name);
+    Server.SetzenDatei("/stick3/" + QString(c.Name).replace(u'\\', u'/').toStdString(), St().TeilDateien[1]);
+    Aktualisierung.StickScriptSetzen(kSkript1, teile);
+    for (int lauf = 0; lauf < 2; ++lauf) {
+      auto f = Fenster(c.Englisch);
+      f->RichEditLog->clear();
+      Ausfuehren(*f);
+      EXPECT_EQ(f->LogZeilen(),
+                (QStringList{"Download 0/3", QString::fromUtf8(c.Zeile).arg(kSkript1, c.Name),
+                             c.Englisch ? "Download not complete" : "Download noch nicht komplett"}));
+      for (const test::TAnfrage& a : Server.Protokoll())
+        EXPECT_TRUE(a.Pfad == std::string("/stick3/") + kSkript1 || a.Pfad == "/db/servertest.txt") << a.Pfad;
+      EXPECT_EQ(QDir(Arbeit()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{kSkript1});
+    }
+  }
+}
+
 // A build that stopped in the download loop (the program was ended while a part arrived, so
 // that part is cut short) is resumed at the next start: the same folder is proposed, only the
 // parts that do not match are fetched, and the result equals the source.
