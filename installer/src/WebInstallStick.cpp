@@ -79,6 +79,14 @@ bool PasstUnter(int Ordner, const TScriptDateiInfo& Eintrag) {
   return s && s->Crc == Eintrag.Hashwert;
 }
 
+// Stands for a script that did not arrive whole: what is left of it is not read, so no message
+// names it and the run counts no entries.
+TGeprueftesScript KeinScript() {
+  TGeprueftesScript leer;
+  leer.Script = std::make_unique<TScript>();
+  return leer;
+}
+
 const TScriptDateiInfo* DateiEintrag(const TScript& Script, int Index) {
   return dynamic_cast<const TScriptDateiInfo*>(Script.Kommandos[std::size_t(Index)].get());
 }
@@ -256,7 +264,7 @@ void TFormWebInstall::StickErstellen() {
     LogAnfuegen(QStringLiteral("Download noch nicht komplett"), QStringLiteral("Download not complete"));
     return;
   }
-  const TGeprueftesScript script1 = GeprueftesScriptLaden(zugang, kStickScript);
+  const TGeprueftesScript script1 = scriptGeladen ? GeprueftesScriptLaden(zugang, kStickScript) : KeinScript();
   const int N = int(script1.Script->Kommandos.size());
   const TLogZeile downloadZeile = LogAnfuegen(Formatieren(QStringLiteral("Download %d/%d"), {0, N}));
 
@@ -367,7 +375,7 @@ void TFormWebInstall::StickErstellen() {
   // Phase 3: unpack into the target as it was opened; a failure has shown its error box.
   if (zielVerschwunden()) return;
   if (!SevenZipEntpacken(zugang + masterName, ziel, ProgressBarInstaller, arbeit.ZielDeskriptor(),
-                         [this] { return FBeenden; }) ||
+                         [this] { return FBeenden; }, arbeit.Pfad() + masterName) ||
       FBeenden) {
     unvollstaendig();
     return;
@@ -380,7 +388,7 @@ void TFormWebInstall::StickErstellen() {
     unvollstaendig();
     return;
   }
-  const TGeprueftesScript script2 = GeprueftesScriptLaden(zugang, kMasterScript);
+  const TGeprueftesScript script2 = script2Geladen ? GeprueftesScriptLaden(zugang, kMasterScript) : KeinScript();
   const int M = int(script2.Script->Kommandos.size());
   const TLogZeile P = LogAnfuegen(Formatieren(QStringLiteral("Dateien für neuen Stick prüfen %d/%d"), {0, M}),
                                   Formatieren(QStringLiteral("Checking files for new stick %d/%d"), {0, M}));

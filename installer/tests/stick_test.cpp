@@ -366,6 +366,21 @@ TEST_F(Stickbau, ZweitesScript404) {
   EXPECT_TRUE(Shell->Geoeffnet.empty());
 }
 
+// Parts whose CRC-32 matches but that join to no archive: the unpack's one box names the master
+// file where the user finds it, not a path that exists only inside the program.
+TEST_F(Stickbau, KeinArchivNenntDenEchtenPfad) {
+  const QByteArray inhalt = "kein 7z-Archiv, nur Text";
+  const QList<TStickEintrag> teile{{"stick35.7z.001", CRC32Weiter(0, inhalt.constData(), std::size_t(inhalt.size())),
+                                    std::int32_t(inhalt.size())}};
+  Server.Setzen("/stick3/stick35.7z.001", inhalt);
+  Aktualisierung.StickScriptSetzen(kSkript1, teile);
+  auto f = Fenster();
+  Ausfuehren(*f);
+  EXPECT_EQ(Boxen, QStringList{"Cannot open the file as archive: " + Master()});
+  for (const QString& z : f->LogZeilen()) EXPECT_FALSE(z.contains("/proc/")) << z.toStdString();
+  EXPECT_EQ(f->LogZeilen().last(), "Neuer Stick wurde unvollständig entzippt");
+}
+
 // The clean-up removes the build's own files only; what else is in the work folder stays,
 // and a link there is neither followed nor removed.
 TEST_F(Stickbau, FremdesImArbeitsordnerBleibt) {

@@ -289,6 +289,55 @@ TEST_F(Stoppsignal, WaehrendDesZusammenfuegens) {
   EXPECT_TRUE(Boxen.isEmpty()) << Boxen.join(" | ").toStdString();
 }
 
+// A script download fails (the server closes mid-answer, or has no such file) and a stop
+// signal arrives as it ends: the script that did not arrive is not read, no box appears, and no
+// line names a path that exists only inside the program.
+TEST_F(Stoppsignal, ScriptDasNichtGanzKamWirdNichtGelesen) {
+  const QByteArray ganz = test::StickScript(St().Teile);
+  struct Fall {
+    const char* Name;
+    std::string Pfad;
+    TFehlerbild Fehler;
+    bool Signal;
+  };
+  const Fall faelle[] = {
+      {"first script cut off, signal", "/stick3/StickDateien.script.xml",
+       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, true},
+      {"first script cut off", "/stick3/StickDateien.script.xml",
+       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, false},
+      {"second script cut off, signal", "/stick3/masterdateien35.script.xml",
+       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, true},
+      {"second script cut off", "/stick3/masterdateien35.script.xml",
+       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, false},
+  };
+  for (const Fall& c : faelle) {
+    SCOPED_TRACE(c.Name);
+    QDir(Ziel()).removeRecursively();
+    Server.Fehler(c.Pfad, c.Fehler);
+    auto f = Fenster(TEdition{.HeimStick = true});
+    bool gesendet = false;
+    auto workEnd = f->IdHTTPDateien->WorkEnd;
+    f->IdHTTPDateien->WorkEnd = [&, workEnd] {
+      workEnd();
+      if (!c.Signal || gesendet || Server.Anfragen(c.Pfad) == 0) return;
+      gesendet = true;
+      ::kill(::getpid(), SIGTERM);
+    };
+    f->show();
+    ASSERT_TRUE(f->ActionInstallieren->isEnabled());
+    f->ActionInstallieren->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gesendet, c.Signal);
+    EXPECT_EQ(Boxen, QStringList());
+    Boxen.clear();
+    for (const QString& z : f->LogZeilen()) EXPECT_FALSE(z.contains("/proc/")) << z.toStdString();
+    EXPECT_EQ(f->isVisible(), !c.Signal);
+    Server.Fehler(c.Pfad, TFehlerbild{});
+    StoppsignaleZuruecksetzen();
+  }
+  EXPECT_EQ(test::StickScript(St().Teile), ganz);
+}
+
 // The property: a stop signal at any point of a run, against a server that misbehaves there,
 // with or without a device change waiting, ends the run within 5 s, closes the window and
 // leaves no half file of this program's own.
