@@ -272,7 +272,7 @@ void TFormWebInstall::StickErstellen() {
   if (scriptGeladen && !StickScriptBrauchbar(script1, kStickScript)) ok = false;
   // Refused before anything is fetched, so a run never stops at a part it cannot write.
   for (const TScriptDateiInfo* eintrag : script1.Dateien) {
-    if (TeilnameZulaessig(eintrag->Datei.Dateiname, {kStickScript, kMasterScript, masterName})) continue;
+    if (TeilnameZulaessig(eintrag->Datei.Dateiname, {kStickScript, kMasterScript, masterName, kEigeneDateien})) continue;
     LogAnfuegen(
         Formatieren(QStringLiteral("Script %s: unzulässiger Dateiname %s"), {kStickScript, eintrag->Datei.Dateiname}),
         Formatieren(QStringLiteral("Script %s: file name %s refused"), {kStickScript, eintrag->Datei.Dateiname}));
@@ -417,12 +417,30 @@ void TFormWebInstall::StickErstellen() {
   }
   if (zielVerschwunden()) return;
 
-  // Clean-up: only this build's own files, then the folder when nothing else is left in it.
+  // Clean-up: the files this program wrote there, in this run or an earlier one (the parts of
+  // an earlier release too), then the folder when nothing else is left in it. The target is
+  // what the user copies onto the stick.
   QStringList eigene{kStickScript, kMasterScript};
   for (const TScriptDateiInfo* eintrag : script1.Dateien) eigene << eintrag->Datei.Dateiname;
-  eigene << masterName;
+  eigene << masterName << arbeit.EigeneDateien();
+  eigene.removeDuplicates();
   DateienEntfernen(arbeit, eigene);
-  arbeit.OrdnerEntfernen();
+  QStringList fremde, nichtEntfernt;
+  for (const QString& name : arbeit.Eintraege()) (eigene.contains(name) ? nichtEntfernt : fremde) << name;
+  // The list goes once it names nothing that is still there; otherwise the next run needs it.
+  if (nichtEntfernt.isEmpty()) arbeit.DateiEntfernen(kEigeneDateien);
+  if (!arbeit.OrdnerEntfernen()) {
+    if (!fremde.isEmpty())
+      LogAnfuegen(Formatieren(QStringLiteral("Arbeitsordner %s bleibt; nicht vom Stickbau stammt darin: %s"),
+                              {arbeit.Pfad(), fremde.join(QStringLiteral(", "))}),
+                  Formatieren(QStringLiteral("Work folder %s stays; not from the stick build in it: %s"),
+                              {arbeit.Pfad(), fremde.join(QStringLiteral(", "))}));
+    if (!nichtEntfernt.isEmpty())
+      LogAnfuegen(Formatieren(QStringLiteral("Arbeitsordner %s bleibt; nicht entfernt werden konnte darin: %s"),
+                              {arbeit.Pfad(), nichtEntfernt.join(QStringLiteral(", "))}),
+                  Formatieren(QStringLiteral("Work folder %s stays; could not be removed from it: %s"),
+                              {arbeit.Pfad(), nichtEntfernt.join(QStringLiteral(", "))}));
+  }
   LogAnfuegen(Formatieren(QStringLiteral("Neue Daten liegen im Verzeichnis %s"), {ziel}),
               Formatieren(QStringLiteral("You find the new data in directory %s"), {ziel}));
   if (FUmgebung.Shell) FUmgebung.Shell->Oeffnen(ziel);

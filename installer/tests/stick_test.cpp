@@ -381,8 +381,39 @@ TEST_F(Stickbau, KeinArchivNenntDenEchtenPfad) {
   EXPECT_EQ(f->LogZeilen().last(), "Neuer Stick wurde unvollständig entzippt");
 }
 
+// A run of an earlier release with six parts stopped at its last part; the next release has
+// three. The build over it succeeds and removes every part this program wrote, the earlier
+// release's extra parts too: the target holds nothing but the stick's content.
+TEST_F(Stickbau, FortgesetzterBauEntferntTeileEinesFrueherenLaufs) {
+  test::TempOrdner quelle;
+  QByteArray gross(3 << 20, Qt::Uninitialized);
+  QRandomGenerator zufall(7);
+  zufall.fillRange(reinterpret_cast<quint32*>(gross.data()), gross.size() / 4);
+  quelle.Schreiben("Daten/frueher.bin", gross);
+  ASSERT_TRUE(Aktualisierung.StickAusOrdner(quelle.Pfad(), 6, {"-m0=Copy"}, &Fehler)) << Fehler.toStdString();
+  ASSERT_EQ(St().Teile.size(), 6);
+  Server.Fehler(TeilPfad(5), TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 4096, .PauseProSchrittMs = 1});
+  {
+    auto f = Fenster();
+    Ausfuehren(*f);
+    ASSERT_EQ(f->LogZeilen().last(), "Download noch nicht komplett");
+  }
+  Server.Fehler(TeilPfad(5), TFehlerbild{});
+  QStringList frueher = QDir(Arbeit()).entryList(QDir::Files);
+  ASSERT_GE(frueher.size(), 6) << frueher.join(' ').toStdString();
+
+  ASSERT_TRUE(Aktualisierung.Stick(&Fehler)) << Fehler.toStdString();
+  ASSERT_EQ(St().Teile.size(), 3);
+  auto f = Fenster();
+  Ausfuehren(*f);
+  EXPECT_EQ(f->LogZeilen(), Erfolg());
+  EXPECT_FALSE(QFileInfo::exists(Arbeit())) << QDir(Arbeit()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                         QDir::NoDotAndDotDot).join(' ').toStdString();
+  EXPECT_EQ(Shell->Geoeffnet, std::vector<QString>{Ziel()});
+}
+
 // The clean-up removes the build's own files only; what else is in the work folder stays,
-// and a link there is neither followed nor removed.
+// a link there is neither followed nor removed, and a line names what keeps the folder.
 TEST_F(Stickbau, FremdesImArbeitsordnerBleibt) {
   test::TempOrdner draussen;
   draussen.Schreiben("wichtig.txt", "bleibt");
@@ -391,7 +422,9 @@ TEST_F(Stickbau, FremdesImArbeitsordnerBleibt) {
   Heim.Schreiben("Kiro3_0001/KiroStick35/notiz.txt", "meins");
   auto f = Fenster();
   Ausfuehren(*f);
-  EXPECT_EQ(f->LogZeilen(), Erfolg());
+  QStringList log = Erfolg();
+  log.insert(log.size() - 1, "Arbeitsordner " + Arbeit() + " bleibt; nicht vom Stickbau stammt darin: notiz.txt, verweis");
+  EXPECT_EQ(f->LogZeilen(), log);
   QStringList rest = QDir(Arbeit()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
   rest.sort();
   EXPECT_EQ(rest, (QStringList{"notiz.txt", "verweis"}));
@@ -640,7 +673,7 @@ TEST_F(Stickbau, VerweiseImArbeitsordnerWerdenNichtBeschrieben) {
 // join could otherwise append the master file to itself until the disk is full.
 TEST_F(Stickbau, TeilMitDemNamenEinerEigenenDateiWirdAbgelehnt) {
   Server.SetzenDatei("/stick3/stick35.7z", St().TeilDateien[1]);
-  for (const char* name : {"stick35.7z", "STICK35.7z", kSkript1, kSkript2}) {
+  for (const char* name : {"stick35.7z", "STICK35.7z", kSkript1, kSkript2, ".kiro-eigene-dateien"}) {
     SCOPED_TRACE(name);
     QDir(Ziel()).removeRecursively();
     QList<TStickEintrag> teile = St().Teile;

@@ -220,8 +220,9 @@ class Stoppsignal : public test::Fensterumgebung {
   }
 
   // What this program may leave behind after a stop: whole files only. Every name in the work
-  // folder is a script or part as the server has it, or the whole master file; no temporary
-  // file of an unpack anywhere in the target; no part of an edition archive in the temp folder.
+  // folder is a script or part as the server has it, or the whole master file, beside the list
+  // of the build's own files; no temporary file of an unpack anywhere in the target; no part of
+  // an edition archive in the temp folder.
   std::string HalbeDateien() const {
     std::string halbe;
     const QMap<QString, QByteArray> ganz{
@@ -231,7 +232,7 @@ class Stoppsignal : public test::Fensterumgebung {
     };
     for (const QString& name : test::Baum(Ziel())) {
       if (QFileInfo(name).fileName().startsWith(".~kiro")) halbe += name.toStdString() + " ";
-      if (!name.startsWith("KiroStick35/") || name.endsWith('/')) continue;
+      if (!name.startsWith("KiroStick35/") || name.endsWith('/') || name == "KiroStick35/.kiro-eigene-dateien") continue;
       const QString datei = name.mid(12);
       QByteArray soll = ganz.value(datei);
       for (int i = 0; i < St().Teile.size(); ++i)
