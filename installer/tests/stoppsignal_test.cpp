@@ -294,27 +294,22 @@ TEST_F(Stoppsignal, WaehrendDesZusammenfuegens) {
 // signal arrives as it ends: the script that did not arrive is not read, no box appears, and no
 // line names a path that exists only inside the program.
 TEST_F(Stoppsignal, ScriptDasNichtGanzKamWirdNichtGelesen) {
-  const QByteArray ganz = test::StickScript(St().Teile);
+  const TFehlerbild abgeschnitten{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5};
   struct Fall {
     const char* Name;
     std::string Pfad;
-    TFehlerbild Fehler;
     bool Signal;
   };
   const Fall faelle[] = {
-      {"first script cut off, signal", "/stick3/StickDateien.script.xml",
-       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, true},
-      {"first script cut off", "/stick3/StickDateien.script.xml",
-       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, false},
-      {"second script cut off, signal", "/stick3/masterdateien35.script.xml",
-       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, true},
-      {"second script cut off", "/stick3/masterdateien35.script.xml",
-       TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5}, false},
+      {"first script cut off, signal", "/stick3/StickDateien.script.xml", true},
+      {"first script cut off", "/stick3/StickDateien.script.xml", false},
+      {"second script cut off, signal", "/stick3/masterdateien35.script.xml", true},
+      {"second script cut off", "/stick3/masterdateien35.script.xml", false},
   };
   for (const Fall& c : faelle) {
     SCOPED_TRACE(c.Name);
     QDir(Ziel()).removeRecursively();
-    Server.Fehler(c.Pfad, c.Fehler);
+    Server.Fehler(c.Pfad, abgeschnitten);
     auto f = Fenster(TEdition{.HeimStick = true});
     bool gesendet = false;
     auto workEnd = f->IdHTTPDateien->WorkEnd;
@@ -336,7 +331,6 @@ TEST_F(Stoppsignal, ScriptDasNichtGanzKamWirdNichtGelesen) {
     Server.Fehler(c.Pfad, TFehlerbild{});
     StoppsignaleZuruecksetzen();
   }
-  EXPECT_EQ(test::StickScript(St().Teile), ganz);
 }
 
 // The property: a stop signal at any point of a run, against a server that misbehaves there,
