@@ -16,6 +16,9 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+  // Building the window takes a while; a logout or kill meanwhile must still end the program
+  // the normal way, once its event loop runs.
+  kiro::StoppsignaleAbfangen();
   // Its output is information only: a closed pipe (Paketlader 2>&1 | true) must not end it.
   kiro::GeschlosseneAusgabeHinnehmen();
   QApplication app(argc, argv);

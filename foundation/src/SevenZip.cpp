@@ -101,10 +101,10 @@ void ArchivObjektErzeugen(std::unique_ptr<I7zInArchive>& Arch) {
 }
 
 bool SevenZipEntpacken(const QString& SevenZipDateiAbs, const QString& Basisverzeichnis, QObject* ProgressBar,
-                       int BasisDeskriptor, const std::function<bool()>& Beenden) {
+                       int BasisDeskriptor, const std::function<bool()>& Beenden, const QString& ArchivName) {
   auto beenden = [&Beenden] { return Beenden && Beenden(); };
   if (beenden()) return false;
-  T7zEntpackThread thread(Basisverzeichnis, SevenZipDateiAbs, ProgressBar, BasisDeskriptor);
+  T7zEntpackThread thread(Basisverzeichnis, SevenZipDateiAbs, ProgressBar, BasisDeskriptor, ArchivName);
   // The window stays alive: its events are handled as they arrive, in a local event loop that
   // the worker's end leaves at once; it wakes every 250 ms besides, to see a request to stop.
   // Off the user-interface thread, or once the application quits (its loops then refuse to
@@ -133,9 +133,10 @@ bool SevenZipEntpacken(const QString& SevenZipDateiAbs, const QString& Basisverz
 }
 
 T7zEntpackThread::T7zEntpackThread(const QString& Basisverzeichnis, const QString& SevenZipDateiAbs,
-                                   QObject* ProgressBar, int BasisDeskriptor)
+                                   QObject* ProgressBar, int BasisDeskriptor, const QString& ArchivName)
     : FBasisverzeichnis(Basisverzeichnis),
       FSevenZipDateiAbs(SevenZipDateiAbs),
+      FArchivName(ArchivName),
       FProgressBarHandle(ProgressBar) {
   // An empty folder means the current one; it must not turn into the root.
   if (!FBasisverzeichnis.isEmpty() && !FBasisverzeichnis.endsWith(u'/')) FBasisverzeichnis += u'/';
@@ -158,7 +159,7 @@ T7zEntpackThread::~T7zEntpackThread() {
 void T7zEntpackThread::Execute() {
   try {
     ArchivObjektErzeugen(FArch);
-    FArch->OpenFile(FSevenZipDateiAbs);
+    FArch->OpenFile(FSevenZipDateiAbs, FArchivName);
     const std::uint32_t anzahl = FArch->NumberOfItems();
     if (FProgressBarHandle)
       QMetaObject::invokeMethod(FProgressBarHandle, "setRange", Qt::QueuedConnection, Q_ARG(int, 0),

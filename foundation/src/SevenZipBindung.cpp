@@ -363,9 +363,10 @@ I7zInArchive::~I7zInArchive() {
   }
 }
 
-void I7zInArchive::OpenFile(const QString& Pfad) {
+void I7zInArchive::OpenFile(const QString& Pfad, const QString& Name) {
+  const QString name = Name.isEmpty() ? Pfad : Name;
   const int fd = ::open(Pfad.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ESevenZip(DateiFehlertext("Cannot open file \"%1\". %2", Pfad, errno));
+  if (fd < 0) throw ESevenZip(DateiFehlertext("Cannot open file \"%1\". %2", name, errno));
   auto* eingabe = new TDateiEingabe(fd);
   eingabe->AddRef();
   auto* callback = new TOeffnenCallback;
@@ -374,7 +375,7 @@ void I7zInArchive::OpenFile(const QString& Pfad) {
   callback->Release();
   eingabe->Release();
   // S_FALSE: the file is no archive of this format.
-  if (ergebnis == S_FALSE) throw ESevenZip(QStringLiteral("Cannot open the file as archive: %1").arg(Pfad));
+  if (ergebnis == S_FALSE) throw ESevenZip(QStringLiteral("Cannot open the file as archive: %1").arg(name));
   Pruefen(ergebnis);
 }
 

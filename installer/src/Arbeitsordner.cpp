@@ -7,11 +7,15 @@
 #include <QList>
 #include <QStringList>
 
+#include "foundation/Kern.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
 #include <optional>
@@ -61,9 +65,30 @@ bool TArbeitsordner::ZielUnveraendert() const {
 
 QString TArbeitsordner::Zugang() const { return QStringLiteral("/proc/self/fd/%1/").arg(FOrdner); }
 
+namespace {
+
+// Appends Name and a line break to the list of own files in the folder Ordner.
+bool Vermerken(int Ordner, const QString& Name) {
+  const QByteArray liste = QFile::encodeName(kEigeneDateien);
+  const int fd = ::openat(Ordner, liste.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                          0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  const QByteArray zeile = Name.toUtf8() + '\n';
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && AllesSchreiben(fd, zeile.constData(), std::size_t(zeile.size()));
+  const int fehler = errno;
+  ::close(fd);
+  errno = ok ? 0 : (fehler ? fehler : EEXIST);
+  return ok;
+}
+
+}  // namespace
+
 int TArbeitsordner::DateiOeffnen(const QString& Name, int Flags, mode_t Modus) const {
   const std::optional<QStringList> teile = SichereKomponenten(Name);
-  if (!teile || Name.endsWith(u'/') || Name.endsWith(u'\\')) {
+  // A line break would split the name in the list of own files.
+  if (!teile || Name.endsWith(u'/') || Name.endsWith(u'\\') || Name.contains(u'\n') || Name.contains(u'\r') ||
+      teile->first().compare(kEigeneDateien, Qt::CaseInsensitive) == 0) {
     errno = EINVAL;
     return -1;
   }
@@ -71,6 +96,8 @@ int TArbeitsordner::DateiOeffnen(const QString& Name, int Flags, mode_t Modus) c
     errno = FFehler ? FFehler : EBADF;
     return -1;
   }
+  // Noted before it exists: a run that is killed right after still leaves a known file.
+  if ((Flags & O_CREAT) && !Vermerken(FOrdner, Name)) return -1;
   const int eltern = ElternOeffnen(FOrdner, *teile);
   if (eltern < 0) return -1;
   // O_NONBLOCK: a fifo in the way must not hold the build; it is refused below.
@@ -91,6 +118,43 @@ int TArbeitsordner::DateiOeffnen(const QString& Name, int Flags, mode_t Modus) c
   }
   errno = fehler;
   return -1;
+}
+
+QStringList TArbeitsordner::EigeneDateien() const {
+  QStringList namen;
+  if (FOrdner < 0) return namen;
+  const int fd = ::openat(FOrdner, QFile::encodeName(kEigeneDateien).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return namen;
+  struct stat st {};
+  QByteArray inhalt;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char puffer[65536];
+    for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;) inhalt.append(puffer, n);
+  }
+  ::close(fd);
+  for (const QByteArray& zeile : inhalt.split('\n'))
+    if (!zeile.isEmpty()) namen << QString::fromUtf8(zeile);
+  namen.removeDuplicates();
+  return namen;
+}
+
+QStringList TArbeitsordner::Eintraege() const {
+  QStringList namen;
+  if (FOrdner < 0) return namen;
+  const int fd = ::openat(FOrdner, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* ordner = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!ordner) {
+    if (fd >= 0) ::close(fd);
+    return namen;
+  }
+  while (const dirent* e = ::readdir(ordner)) {
+    const QString name = QFile::decodeName(e->d_name);
+    if (name != QLatin1String(".") && name != QLatin1String("..") && name != kEigeneDateien) namen << name;
+  }
+  ::closedir(ordner);
+  namen.sort();
+  return namen;
 }
 
 bool TArbeitsordner::DateiEntfernen(const QString& Name) const {

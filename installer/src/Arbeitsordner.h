@@ -3,8 +3,11 @@
 // real folder: a symbolic link in its place is refused, never followed. Every file of the build
 // is opened, created and removed relative to that descriptor without following links, so
 // nothing the build writes or deletes lies outside the folder, whatever is renamed meanwhile.
-// The folder is locked for as long as it is held, so two runs never share it.
+// The folder is locked for as long as it is held, so two runs never share it. Every file the
+// build creates there is noted in a list inside the folder before it is made, so a later run
+// knows its own files, also those of an earlier release and of a run that was killed.
 #include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -14,6 +17,8 @@ namespace kiro {
 inline const QString kStickArbeitsordner = QStringLiteral("KiroStick35");
 // The stick build's first script, in the work folder; an interrupted build is known by it.
 inline const QString kStickScript = QStringLiteral("StickDateien.script.xml");
+// The list of the files the build has created in the work folder, one name a line.
+inline const QString kEigeneDateien = QStringLiteral(".kiro-eigene-dateien");
 
 class TArbeitsordner {
  public:
@@ -42,8 +47,13 @@ class TArbeitsordner {
 
   // Opens the file Name (a checked relative name; its folders must exist) with Flags, which
   // O_NOFOLLOW and O_CLOEXEC are added to; no component may be a link. Only a regular file is
-  // handed out. -1 with errno set on failure.
+  // handed out. With O_CREAT the name is noted as the build's own first; a name that cannot
+  // be noted is not created. -1 with errno set on failure.
   int DateiOeffnen(const QString& Name, int Flags, mode_t Modus = 0666) const;
+  // The names noted as the build's own, by any run.
+  QStringList EigeneDateien() const;
+  // The names in the folder itself now, the list of own files excepted.
+  QStringList Eintraege() const;
   // Removes the file Name, never through a link.
   bool DateiEntfernen(const QString& Name) const;
   // Removes the folder itself, when it is empty and still the one that was opened.

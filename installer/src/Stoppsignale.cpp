@@ -39,15 +39,26 @@ void Wecken(int) {
 
 }  // namespace
 
-void StoppsignaleUmleiten(std::function<void()> Beenden) {
-  gBeenden = std::move(Beenden);
+void StoppsignaleAbfangen() {
   if (gWeckerLesen < 0) {
     int rohr[2];
     if (::pipe2(rohr, O_CLOEXEC | O_NONBLOCK) != 0) return;
     gWeckerLesen = rohr[0];
     gWeckerSchreiben = rohr[1];
   }
+  struct sigaction aktion {};
+  aktion.sa_handler = &Wecken;
+  sigemptyset(&aktion.sa_mask);
+  aktion.sa_flags = SA_RESTART;
+  for (const int s : kSignale) ::sigaction(s, &aktion, nullptr);
+}
+
+void StoppsignaleUmleiten(std::function<void()> Beenden) {
+  gBeenden = std::move(Beenden);
+  StoppsignaleAbfangen();
+  if (gWeckerLesen < 0) return;
   if (!gWecker) {
+    // A byte already in the pipe (a signal before this call) wakes the loop at its first turn.
     gWecker = new QSocketNotifier(gWeckerLesen, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(gWecker, &QSocketNotifier::activated, [] {
       char puffer[64];
@@ -56,11 +67,6 @@ void StoppsignaleUmleiten(std::function<void()> Beenden) {
       if (gBeenden) gBeenden();
     });
   }
-  struct sigaction aktion {};
-  aktion.sa_handler = &Wecken;
-  sigemptyset(&aktion.sa_mask);
-  aktion.sa_flags = SA_RESTART;
-  for (const int s : kSignale) ::sigaction(s, &aktion, nullptr);
 }
 
 void StoppsignaleZuruecksetzen() {

@@ -226,9 +226,17 @@ void TFormWebInstall::keyPressEvent(QKeyEvent* e) {
 void TFormWebInstall::closeEvent(QCloseEvent* e) {
   // A running action ends first; the window closes right after it.
   if (FLaufTiefe > 0 || IdHTTPDateien->Laeuft()) {
-    // A transfer can take long (a server that never ends its answer): the user learns why the
-    // window stays and how to end it now.
-    if (!FSchliessenAusstehend && !FBeenden && IdHTTPDateien->Laeuft()) {
+    // A transfer or a stick build can take long (a server that never ends its answer, a large
+    // unpack): the user learns why the window stays and what Cancel ends.
+    if (!FSchliessenAusstehend && !FBeenden && FStickPhase == TStickPhase::Entpacken) {
+      LogAnfuegen(QStringLiteral("Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn nach "
+                                 "dem Entpacken."),
+                  QStringLiteral("The window closes when the stick build has ended. Cancel ends it after the unpack."));
+    } else if (!FSchliessenAusstehend && !FBeenden && FStickPhase != TStickPhase::Keine) {
+      LogAnfuegen(
+          QStringLiteral("Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn sofort."),
+          QStringLiteral("The window closes when the stick build has ended. Cancel ends it now."));
+    } else if (!FSchliessenAusstehend && !FBeenden && IdHTTPDateien->Laeuft()) {
       LogAnfuegen(
           QStringLiteral("Das Fenster schließt, sobald die Übertragung beendet ist. Abbrechen beendet sie sofort."),
           QStringLiteral("The window closes when the transfer has ended. Cancel ends it now."));

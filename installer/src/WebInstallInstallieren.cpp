@@ -176,7 +176,12 @@ bool TFormWebInstall::VerknuepfungErstellen(const QString& Ziel, const QString& 
   v.Ziel = Ziel;
   v.Argumente = Argumente;
   v.Arbeitsordner = Ziel.left(Ziel.lastIndexOf(u'/') + 1);
-  return platform::DesktopEintragSchreiben(Verknuepfung, v);
+  QString fehler;
+  if (platform::DesktopEintragSchreiben(Verknuepfung, v, &fehler)) return true;
+  // The install itself succeeded; the user learns why the shortcut is missing and where it was to be.
+  LogAnfuegen(Formatieren(QStringLiteral("Desktop-Verknüpfung konnte nicht erstellt werden: %s"), {fehler}),
+              Formatieren(QStringLiteral("Could not create the desktop shortcut: %s"), {fehler}));
+  return false;
 }
 
 }  // namespace kiro

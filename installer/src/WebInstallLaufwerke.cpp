@@ -44,10 +44,16 @@ void TFormWebInstall::ActionFormatierenExecute() {
 
 void TFormWebInstall::LaufwerkFormatieren(const platform::TWechsellaufwerk& Laufwerk) {
   TLaufSperre sperre(*this);
-  auto fehlgeschlagen = [this](TLogZeile Zeile, const QString& Deutsch, const QString& Englisch) {
+  std::unique_ptr<platform::TFormatierer> formatierer;
+  auto fehlgeschlagen = [this, &formatierer](TLogZeile Zeile, const QString& Deutsch, const QString& Englisch) {
     // A program's message may run over several lines; the log line stays one line.
-    const QString de = Formatieren(QStringLiteral("%d/%d...Formatieren fehlgeschlagen: %s"), {1, 2, Deutsch.simplified()});
-    const QString en = Formatieren(QStringLiteral("%d/%d...format failed: %s"), {1, 2, Englisch.simplified()});
+    QString de = Formatieren(QStringLiteral("%d/%d...Formatieren fehlgeschlagen: %s"), {1, 2, Deutsch.simplified()});
+    QString en = Formatieren(QStringLiteral("%d/%d...format failed: %s"), {1, 2, Englisch.simplified()});
+    // The stick has gone from the desktop without being formatted.
+    if (formatierer && formatierer->Ausgehaengt()) {
+      de += QStringLiteral("; das Laufwerk wurde ausgehängt");
+      en += QStringLiteral("; the drive was unmounted");
+    }
     if (Zeile.Index >= 0) LogZeileErsetzen(Zeile, de, en);
     else LogAnfuegen(de, en);
   };
@@ -72,7 +78,7 @@ void TFormWebInstall::LaufwerkFormatieren(const platform::TWechsellaufwerk& Lauf
     ~TFormatEnde() { Kennung.clear(); }
   } formatEnde{FFormatGeraet};
 
-  std::unique_ptr<platform::TFormatierer> formatierer = FUmgebung.Formatierer ? FUmgebung.Formatierer() : nullptr;
+  formatierer = FUmgebung.Formatierer ? FUmgebung.Formatierer() : nullptr;
   if (!formatierer) {
     fehlgeschlagen({}, QStringLiteral("kein Formatierprogramm"), QStringLiteral("no format program"));
     return;

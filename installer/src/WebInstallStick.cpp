@@ -79,15 +79,24 @@ bool PasstUnter(int Ordner, const TScriptDateiInfo& Eintrag) {
   return s && s->Crc == Eintrag.Hashwert;
 }
 
+// Stands for a script that did not arrive whole: what is left of it is not read, so no message
+// names it and the run counts no entries.
+TGeprueftesScript KeinScript() {
+  TGeprueftesScript leer;
+  leer.Script = std::make_unique<TScript>();
+  return leer;
+}
+
 const TScriptDateiInfo* DateiEintrag(const TScript& Script, int Index) {
   return dynamic_cast<const TScriptDateiInfo*>(Script.Kommandos[std::size_t(Index)].get());
 }
 
-// Whether Name is one of Eigene, the build's own files in the work folder (in any letter case,
-// as Windows names).
-bool EigenerName(const QString& Name, const QStringList& Eigene) {
+// Whether Name can be a part: a file of the work folder itself (the download creates no
+// folders, so a name with one could never arrive) and none of Eigene, the build's own files
+// there (in any letter case, as Windows names), which it would overwrite or be joined into.
+bool TeilnameZulaessig(const QString& Name, const QStringList& Eigene) {
   const std::optional<QStringList> teile = SichereKomponenten(Name);
-  return teile && teile->size() == 1 && Eigene.contains(teile->first(), Qt::CaseInsensitive);
+  return teile && teile->size() == 1 && !Eigene.contains(teile->first(), Qt::CaseInsensitive);
 }
 
 // Appends the part Name to the master file open as Ausgabe (MasterPfad, MasterSt its name and
@@ -180,6 +189,12 @@ struct TFormWebInstall::TStickArbeitsordnerSetzen {
   const TArbeitsordner*& FFeld;
 };
 
+// Back to no stick build, however the run ends.
+struct TFormWebInstall::TStickPhaseZuruecksetzen {
+  TStickPhase& Phase;
+  ~TStickPhaseZuruecksetzen() { Phase = TStickPhase::Keine; }
+};
+
 bool TFormWebInstall::StickScriptBrauchbar(const TGeprueftesScript& Script, const QString& Name) {
   if (Script.Brauchbar()) return true;
   // The script itself was fetched; what is wrong with it is told here, the details of each
@@ -236,6 +251,8 @@ void TFormWebInstall::StickErstellen() {
     return;
   }
   const TStickArbeitsordnerSetzen arbeitsordnerSetzen(FStickArbeitsordner, arbeit);
+  const TStickPhaseZuruecksetzen phaseZuruecksetzen{FStickPhase};
+  FStickPhase = TStickPhase::Laden;
   // Readers that take a path reach the open folder through this one.
   const QString zugang = arbeit.Zugang();
   const QString masterName = QStringLiteral("stick35.") + DateiTypenTabelle[Datei_7z].Suffix;
@@ -247,15 +264,15 @@ void TFormWebInstall::StickErstellen() {
     LogAnfuegen(QStringLiteral("Download noch nicht komplett"), QStringLiteral("Download not complete"));
     return;
   }
-  const TGeprueftesScript script1 = GeprueftesScriptLaden(zugang, kStickScript);
+  const TGeprueftesScript script1 = scriptGeladen ? GeprueftesScriptLaden(zugang, kStickScript) : KeinScript();
   const int N = int(script1.Script->Kommandos.size());
   const TLogZeile downloadZeile = LogAnfuegen(Formatieren(QStringLiteral("Download %d/%d"), {0, N}));
 
   bool ok = !Abbrechen;
   if (scriptGeladen && !StickScriptBrauchbar(script1, kStickScript)) ok = false;
-  // A part named like one of the build's own files would overwrite it, or be joined into itself.
+  // Refused before anything is fetched, so a run never stops at a part it cannot write.
   for (const TScriptDateiInfo* eintrag : script1.Dateien) {
-    if (!EigenerName(eintrag->Datei.Dateiname, {kStickScript, kMasterScript, masterName})) continue;
+    if (TeilnameZulaessig(eintrag->Datei.Dateiname, {kStickScript, kMasterScript, masterName, kEigeneDateien})) continue;
     LogAnfuegen(
         Formatieren(QStringLiteral("Script %s: unzulässiger Dateiname %s"), {kStickScript, eintrag->Datei.Dateiname}),
         Formatieren(QStringLiteral("Script %s: file name %s refused"), {kStickScript, eintrag->Datei.Dateiname}));
@@ -299,6 +316,7 @@ void TFormWebInstall::StickErstellen() {
   LogAnfuegen(QStringLiteral("Download vollständig"), QStringLiteral("download complete"));
 
   // Phase 2: the master file, the parts joined in script order.
+  FStickPhase = TStickPhase::Entpacken;
   const TLogZeile masterZeile =
       LogAnfuegen(Formatieren(QStringLiteral("Masterdatei erstellen/producing master file %d/%d"), {0, N}));
   QString schreibfehler;
@@ -357,19 +375,20 @@ void TFormWebInstall::StickErstellen() {
   // Phase 3: unpack into the target as it was opened; a failure has shown its error box.
   if (zielVerschwunden()) return;
   if (!SevenZipEntpacken(zugang + masterName, ziel, ProgressBarInstaller, arbeit.ZielDeskriptor(),
-                         [this] { return FBeenden; }) ||
+                         [this] { return FBeenden; }, arbeit.Pfad() + masterName) ||
       FBeenden) {
     unvollstaendig();
     return;
   }
 
   // Phase 4: the second script and the check of every unpacked file.
+  FStickPhase = TStickPhase::Pruefen;
   const bool script2Geladen = StickDateiLaden(kMasterScript, 0, kScriptHoechstens);
   if (FBeenden) {
     unvollstaendig();
     return;
   }
-  const TGeprueftesScript script2 = GeprueftesScriptLaden(zugang, kMasterScript);
+  const TGeprueftesScript script2 = script2Geladen ? GeprueftesScriptLaden(zugang, kMasterScript) : KeinScript();
   const int M = int(script2.Script->Kommandos.size());
   const TLogZeile P = LogAnfuegen(Formatieren(QStringLiteral("Dateien für neuen Stick prüfen %d/%d"), {0, M}),
                                   Formatieren(QStringLiteral("Checking files for new stick %d/%d"), {0, M}));
@@ -398,12 +417,30 @@ void TFormWebInstall::StickErstellen() {
   }
   if (zielVerschwunden()) return;
 
-  // Clean-up: only this build's own files, then the folder when nothing else is left in it.
+  // Clean-up: the files this program wrote there, in this run or an earlier one (the parts of
+  // an earlier release too), then the folder when nothing else is left in it. The target is
+  // what the user copies onto the stick.
   QStringList eigene{kStickScript, kMasterScript};
   for (const TScriptDateiInfo* eintrag : script1.Dateien) eigene << eintrag->Datei.Dateiname;
-  eigene << masterName;
+  eigene << masterName << arbeit.EigeneDateien();
+  eigene.removeDuplicates();
   DateienEntfernen(arbeit, eigene);
-  arbeit.OrdnerEntfernen();
+  QStringList fremde, nichtEntfernt;
+  for (const QString& name : arbeit.Eintraege()) (eigene.contains(name) ? nichtEntfernt : fremde) << name;
+  // The list goes once it names nothing that is still there; otherwise the next run needs it.
+  if (nichtEntfernt.isEmpty()) arbeit.DateiEntfernen(kEigeneDateien);
+  if (!arbeit.OrdnerEntfernen()) {
+    if (!fremde.isEmpty())
+      LogAnfuegen(Formatieren(QStringLiteral("Arbeitsordner %s bleibt; nicht vom Stickbau stammt darin: %s"),
+                              {arbeit.Pfad(), fremde.join(QStringLiteral(", "))}),
+                  Formatieren(QStringLiteral("Work folder %s stays; not from the stick build in it: %s"),
+                              {arbeit.Pfad(), fremde.join(QStringLiteral(", "))}));
+    if (!nichtEntfernt.isEmpty())
+      LogAnfuegen(Formatieren(QStringLiteral("Arbeitsordner %s bleibt; nicht entfernt werden konnte darin: %s"),
+                              {arbeit.Pfad(), nichtEntfernt.join(QStringLiteral(", "))}),
+                  Formatieren(QStringLiteral("Work folder %s stays; could not be removed from it: %s"),
+                              {arbeit.Pfad(), nichtEntfernt.join(QStringLiteral(", "))}));
+  }
   LogAnfuegen(Formatieren(QStringLiteral("Neue Daten liegen im Verzeichnis %s"), {ziel}),
               Formatieren(QStringLiteral("You find the new data in directory %s"), {ziel}));
   if (FUmgebung.Shell) FUmgebung.Shell->Oeffnen(ziel);

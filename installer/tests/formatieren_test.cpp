@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QIODevice>
@@ -26,7 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -339,6 +346,64 @@ TEST_F(EchtesFormatieren, SchlechtesGeraetGibtDieFehlerzeile) {
   ASSERT_EQ(f->LogZeilen().size(), 1);
   EXPECT_TRUE(f->LogZeilen()[0].startsWith("1/2...format failed: ")) << f->LogZeilen()[0].toStdString();
   EXPECT_FALSE(f->LogZeilen()[0].contains("ready"));
+}
+
+// A mounted stick whose format cannot run: mkfs.fat missing leaves the stick mounted and says
+// which program is missing; a program that is there but does not start names itself and says
+// that the drive is now unmounted.
+TEST_F(EchtesFormatieren, FehlendesOderNichtStartendesProgrammSagtWasMitDemLaufwerkIst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  const QString fehlt = T / "fehlt/mkfs.fat";
+  const QString startetNicht = T / "startet-nicht/mkfs.fat";
+  T.Schreiben("startet-nicht/mkfs.fat", "#!/gibt/es/nicht\n");
+  ASSERT_TRUE(QFile::setPermissions(startetNicht, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  struct Fall {
+    const char* Was;
+    QString Programm;
+    bool Englisch;
+    bool BleibtEingehaengt;
+    QString Anfang, Ende;
+  };
+  const Fall faelle[] = {
+      {"missing", fehlt, false, true, "1/2...Formatieren fehlgeschlagen: " + fehlt + ": ", ""},
+      {"missing", fehlt, true, true, "1/2...format failed: " + fehlt + ": ", ""},
+      {"does not start", startetNicht, false, false, "1/2...Formatieren fehlgeschlagen: " + startetNicht + ": ",
+       "; das Laufwerk wurde ausgehängt"},
+      {"does not start", startetNicht, true, false, "1/2...format failed: " + startetNicht + ": ",
+       "; the drive was unmounted"},
+  };
+  for (const Fall& c : faelle) {
+    SCOPED_TRACE(std::string(c.Was) + (c.Englisch ? ", English" : ", German"));
+    const QString stick = T / "stick";
+    QDir().mkpath(stick);
+    const QByteArray punkt = QFile::encodeName(stick);
+    ASSERT_EQ(::mount("tmpfs", punkt.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m"), 0) << std::strerror(errno);
+    auto eingehaengt = [&] {
+      struct stat oben {}, unten {};
+      return ::stat(QFile::encodeName(T.Pfad()).constData(), &oben) == 0 && ::stat(punkt.constData(), &unten) == 0 &&
+             oben.st_dev != unten.st_dev;
+    };
+    ASSERT_TRUE(eingehaengt());
+    Formatierer = [&c] { return std::make_unique<platform::TMkfsFormatierer>(c.Programm); };
+    Quelle = [&] { return QList<platform::TWechsellaufwerk>{{stick + "/", T / "stick.img", "7:0", true}}; };
+    auto f = Fenster(TEdition{false, false, true, false});
+    f->show();
+    f->ComboBoxQVUSBLaufwerk->setCurrentIndex(0);
+    f->OberflaecheAktualisieren();
+    if (c.Englisch) f->ActionEnglish->trigger();
+    Antwort antwort(mrYes);
+    f->ActionFormatieren->trigger();
+    const bool nochEingehaengt = eingehaengt();
+    if (nochEingehaengt) ::umount2(punkt.constData(), MNT_DETACH);
+    EXPECT_EQ(nochEingehaengt, c.BleibtEingehaengt);
+    ASSERT_EQ(f->LogZeilen().size(), 1) << f->LogZeilen().join(" | ").toStdString();
+    const QString zeile = f->LogZeilen()[0];
+    EXPECT_TRUE(zeile.startsWith(c.Anfang)) << zeile.toStdString();
+    if (c.Ende.isEmpty())
+      EXPECT_FALSE(zeile.contains(c.Englisch ? "unmounted" : "ausgehängt")) << zeile.toStdString();
+    else
+      EXPECT_TRUE(zeile.endsWith(c.Ende)) << zeile.toStdString();
+  }
 }
 
 }  // namespace

@@ -286,6 +286,30 @@ TEST_F(Installieren, CBTAufDenRechner) {
   EXPECT_EQ(f->LogZeilen(), (QStringList{"Download abgeschlossen", "Installieren in " + Ziel()}));
 }
 
+// A home without a desktop folder: the install goes on and the program starts, and the log
+// says which shortcut could not be written and why.
+TEST_F(Installieren, VerknuepfungOhneDesktopOrdnerWirdGemeldet) {
+  Sticks.clear();
+  ASSERT_TRUE(QDir(Desktop.Pfad()).removeRecursively());
+  const QString eintrag = DesktopDatei("Kiro CBT.desktop");
+  for (const bool englisch : {false, true}) {
+    SCOPED_TRACE(englisch ? "English" : "German");
+    QDir(Ziel()).removeRecursively();
+    Shell->Gestartet.clear();
+    auto f = Fenster(TEdition{.CBT = true});
+    if (englisch) f->ActionEnglish->trigger();
+    Ausfuehren(*f);
+    EXPECT_EQ(Aktualisierung.Baum("/kirocbt/stick.7z").Unterschiede(Ziel()), "");
+    EXPECT_EQ(Gestartet(), std::vector<QString>{Ziel() + "KiroSim.exe"});
+    const QString grund = eintrag + ": " + QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QStringList log = englisch ? QStringList{"Download complete", "Installing to " + Ziel(),
+                                                   "Could not create the desktop shortcut: " + grund}
+                                     : QStringList{"Download abgeschlossen", "Installieren in " + Ziel(),
+                                                   "Desktop-Verknüpfung konnte nicht erstellt werden: " + grund};
+    EXPECT_EQ(f->LogZeilen(), log);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failures: nothing of a failed download is unpacked, and only this run's copy is started.
 

@@ -46,6 +46,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -365,8 +366,54 @@ TEST_F(Stickbau, ZweitesScript404) {
   EXPECT_TRUE(Shell->Geoeffnet.empty());
 }
 
+// Parts whose CRC-32 matches but that join to no archive: the unpack's one box names the master
+// file where the user finds it, not a path that exists only inside the program.
+TEST_F(Stickbau, KeinArchivNenntDenEchtenPfad) {
+  const QByteArray inhalt = "kein 7z-Archiv, nur Text";
+  const QList<TStickEintrag> teile{{"stick35.7z.001", CRC32Weiter(0, inhalt.constData(), std::size_t(inhalt.size())),
+                                    std::int32_t(inhalt.size())}};
+  Server.Setzen("/stick3/stick35.7z.001", inhalt);
+  Aktualisierung.StickScriptSetzen(kSkript1, teile);
+  auto f = Fenster();
+  Ausfuehren(*f);
+  EXPECT_EQ(Boxen, QStringList{"Cannot open the file as archive: " + Master()});
+  for (const QString& z : f->LogZeilen()) EXPECT_FALSE(z.contains("/proc/")) << z.toStdString();
+  EXPECT_EQ(f->LogZeilen().last(), "Neuer Stick wurde unvollständig entzippt");
+}
+
+// A run of an earlier release with six parts stopped at its last part; the next release has
+// three. The build over it succeeds and removes every part this program wrote, the earlier
+// release's extra parts too: the target holds nothing but the stick's content.
+TEST_F(Stickbau, FortgesetzterBauEntferntTeileEinesFrueherenLaufs) {
+  test::TempOrdner quelle;
+  QByteArray gross(3 << 20, Qt::Uninitialized);
+  QRandomGenerator zufall(7);
+  zufall.fillRange(reinterpret_cast<quint32*>(gross.data()), gross.size() / 4);
+  quelle.Schreiben("Daten/frueher.bin", gross);
+  ASSERT_TRUE(Aktualisierung.StickAusOrdner(quelle.Pfad(), 6, {"-m0=Copy"}, &Fehler)) << Fehler.toStdString();
+  ASSERT_EQ(St().Teile.size(), 6);
+  Server.Fehler(TeilPfad(5), TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 4096, .PauseProSchrittMs = 1});
+  {
+    auto f = Fenster();
+    Ausfuehren(*f);
+    ASSERT_EQ(f->LogZeilen().last(), "Download noch nicht komplett");
+  }
+  Server.Fehler(TeilPfad(5), TFehlerbild{});
+  QStringList frueher = QDir(Arbeit()).entryList(QDir::Files);
+  ASSERT_GE(frueher.size(), 6) << frueher.join(' ').toStdString();
+
+  ASSERT_TRUE(Aktualisierung.Stick(&Fehler)) << Fehler.toStdString();
+  ASSERT_EQ(St().Teile.size(), 3);
+  auto f = Fenster();
+  Ausfuehren(*f);
+  EXPECT_EQ(f->LogZeilen(), Erfolg());
+  EXPECT_FALSE(QFileInfo::exists(Arbeit())) << QDir(Arbeit()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                         QDir::NoDotAndDotDot).join(' ').toStdString();
+  EXPECT_EQ(Shell->Geoeffnet, std::vector<QString>{Ziel()});
+}
+
 // The clean-up removes the build's own files only; what else is in the work folder stays,
-// and a link there is neither followed nor removed.
+// a link there is neither followed nor removed, and a line names what keeps the folder.
 TEST_F(Stickbau, FremdesImArbeitsordnerBleibt) {
   test::TempOrdner draussen;
   draussen.Schreiben("wichtig.txt", "bleibt");
@@ -375,7 +422,9 @@ TEST_F(Stickbau, FremdesImArbeitsordnerBleibt) {
   Heim.Schreiben("Kiro3_0001/KiroStick35/notiz.txt", "meins");
   auto f = Fenster();
   Ausfuehren(*f);
-  EXPECT_EQ(f->LogZeilen(), Erfolg());
+  QStringList log = Erfolg();
+  log.insert(log.size() - 1, "Arbeitsordner " + Arbeit() + " bleibt; nicht vom Stickbau stammt darin: notiz.txt, verweis");
+  EXPECT_EQ(f->LogZeilen(), log);
   QStringList rest = QDir(Arbeit()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
   rest.sort();
   EXPECT_EQ(rest, (QStringList{"notiz.txt", "verweis"}));
@@ -624,7 +673,7 @@ TEST_F(Stickbau, VerweiseImArbeitsordnerWerdenNichtBeschrieben) {
 // join could otherwise append the master file to itself until the disk is full.
 TEST_F(Stickbau, TeilMitDemNamenEinerEigenenDateiWirdAbgelehnt) {
   Server.SetzenDatei("/stick3/stick35.7z", St().TeilDateien[1]);
-  for (const char* name : {"stick35.7z", "STICK35.7z", kSkript1, kSkript2}) {
+  for (const char* name : {"stick35.7z", "STICK35.7z", kSkript1, kSkript2, ".kiro-eigene-dateien"}) {
     SCOPED_TRACE(name);
     QDir(Ziel()).removeRecursively();
     QList<TStickEintrag> teile = St().Teile;
@@ -639,6 +688,39 @@ TEST_F(Stickbau, TeilMitDemNamenEinerEigenenDateiWirdAbgelehnt) {
       EXPECT_TRUE(a.Pfad == std::string("/stick3/") + kSkript1 || a.Pfad == "/db/servertest.txt") << a.Pfad;
     EXPECT_EQ(ZielEintraege(), QStringList{"KiroStick35"});
     EXPECT_EQ(QDir(Arbeit()).entryList(QDir::Files), QStringList{kSkript1}) << "nothing grows";
+  }
+}
+
+// A part lives in the work folder itself: a name with a folder is refused with its line
+// before any part is fetched, at every run, in either separator.
+TEST_F(Stickbau, TeilMitOrdnerImNamenWirdAbgelehnt) {
+  struct Fall {
+    const char* Name;
+    bool Englisch;
+    const char* Zeile;
+  };
+  const Fall faelle[] = {
+      {"sub\\stick35.7z.002", false, "Script %1: unzulässiger Dateiname %2"},
+      {"sub/stick35.7z.002", false, "Script %1: unzulässiger Dateiname %2"},
+      {"a\\b\\stick35.7z.002", true, "Script %1: file name %2 refused"},
+  };
+  for (const Fall& c : faelle) {
+    SCOPED_TRACE(c.Name);
+    QList<TStickEintrag> teile = St().Teile;
+    teile[1].Name = QString::fromUtf8(c.Name);
+    Server.SetzenDatei("/stick3/" + QString(c.Name).replace(u'\\', u'/').toStdString(), St().TeilDateien[1]);
+    Aktualisierung.StickScriptSetzen(kSkript1, teile);
+    for (int lauf = 0; lauf < 2; ++lauf) {
+      auto f = Fenster(c.Englisch);
+      f->RichEditLog->clear();
+      Ausfuehren(*f);
+      EXPECT_EQ(f->LogZeilen(),
+                (QStringList{"Download 0/3", QString::fromUtf8(c.Zeile).arg(kSkript1, c.Name),
+                             c.Englisch ? "Download not complete" : "Download noch nicht komplett"}));
+      for (const test::TAnfrage& a : Server.Protokoll())
+        EXPECT_TRUE(a.Pfad == std::string("/stick3/") + kSkript1 || a.Pfad == "/db/servertest.txt") << a.Pfad;
+      EXPECT_EQ(QDir(Arbeit()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{kSkript1});
+    }
   }
 }
 
@@ -911,6 +993,68 @@ class TEigeneTmpfs {
   TEigeneTmpfs Name(Ordner, Optionen __VA_OPT__(, ) __VA_ARGS__);                      \
   if (!Name.Fehler().empty()) GTEST_SKIP() << "cannot mount a tmpfs: " << Name.Fehler()
 
+// Close during a stick build: the line says that the window closes when the build has ended
+// and what Cancel ends there; the build then runs to its end (or Cancel ends it), and the
+// window closes.
+TEST_F(Stickbau, SchliessenWaehrendDesBausSagtWannDasFensterSchliesst) {
+  const QString sofort[] = {"Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn sofort.",
+                            "The window closes when the stick build has ended. Cancel ends it now."};
+  const QString nachEntpacken[] = {
+      "Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn nach dem Entpacken.",
+      "The window closes when the stick build has ended. Cancel ends it after the unpack."};
+  struct Fall {
+    const char* Stelle;
+    std::string Anfrage;  // Close once the server has seen this request, or ...
+    QString Zeile[2];     // ... once a line starts with this (German, English)
+    const QString* Meldung;
+    bool Abbrechen;  // Cancel pressed right after Close
+    const char* Ende[2];
+  };
+  const Fall faelle[] = {
+      {"part download", TeilPfad(0), {}, sofort, false, {"Neue Daten liegen im Verzeichnis ", "You find the new data"}},
+      {"part download, then Cancel", TeilPfad(0), {}, sofort, true, {"Download noch nicht komplett", "Download not complete"}},
+      {"join", {}, {"Masterdatei erstellen", "Masterdatei erstellen"}, nachEntpacken, false, {"Neue Daten liegen im Verzeichnis ", "You find the new data"}},
+      {"join, then Cancel", {}, {"Masterdatei erstellen", "Masterdatei erstellen"}, nachEntpacken, true,
+       {"Neuer Stick wurde unvollständig entzippt", "New stick was not unzipped completely"}},
+      {"check", {}, {"Dateien für neuen Stick prüfen", "Checking files for new stick"}, sofort, false, {"Neue Daten liegen im Verzeichnis ", "You find the new data"}},
+  };
+  Server.Fehler(TeilPfad(0), TFehlerbild{.BytesProSchritt = 65536, .PauseProSchrittMs = 10});
+  for (const Fall& c : faelle) {
+    for (const bool englisch : {false, true}) {
+      SCOPED_TRACE(std::string(c.Stelle) + (englisch ? ", English" : ", German"));
+      QDir(Ziel()).removeRecursively();
+      Shell->Geoeffnet.clear();
+      auto f = Fenster(englisch);
+      f->RichEditLog->clear();
+      bool geschlossen = false;
+      QTimer wache;
+      wache.setInterval(0);
+      QObject::connect(&wache, &QTimer::timeout, f.get(), [&] {
+        if (geschlossen) return;
+        const QStringList bisher = f->LogZeilen();
+        const bool da = c.Anfrage.empty() ? std::any_of(bisher.cbegin(), bisher.cend(),
+                                                        [&](const QString& z) { return z.startsWith(c.Zeile[englisch]); })
+                                          : Server.Anfragen(c.Anfrage) > 0;
+        if (!da) return;
+        geschlossen = true;
+        f->ActionSchliessen->trigger();
+        if (c.Abbrechen) f->ActionAbbrechen->trigger();
+      });
+      wache.start();
+      Ausfuehren(*f);
+      wache.stop();
+      ASSERT_TRUE(geschlossen);
+      const QStringList log = f->LogZeilen();
+      EXPECT_EQ(log.count(c.Meldung[englisch]), 1) << log.join(" | ").toStdString();
+      ASSERT_FALSE(log.isEmpty());
+      EXPECT_TRUE(log.last().startsWith(c.Ende[englisch])) << log.join(" | ").toStdString();
+      EXPECT_FALSE(f->isVisible()) << "the window closes once the build has ended";
+      EXPECT_TRUE(Boxen.isEmpty()) << Boxen.join(" | ").toStdString();
+    }
+  }
+  Server.Fehler(TeilPfad(0), TFehlerbild{});
+}
+
 // Names longer than the file system allows are refused with their line, and a name of 2 MiB
 // neither freezes the window nor fills its log: the run ends and Close, pressed during it,
 // closes the window.
@@ -937,8 +1081,7 @@ TEST_F(Stickbau, UeberlangeNamenImErstenScript) {
     QStringList log = f->LogZeilen();
     // Close came during the first script's transfer, and says so first.
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.takeFirst(),
-              "Das Fenster schließt, sobald die Übertragung beendet ist. Abbrechen beendet sie sofort.");
+    EXPECT_EQ(log.takeFirst(), "Das Fenster schließt, sobald der Stickbau beendet ist. Abbrechen beendet ihn sofort.");
     ASSERT_EQ(log.size(), 3);
     const QString zeile = QStringLiteral("Script %1: unzulässiger Dateiname ").arg(kSkript1);
     EXPECT_TRUE(log[1].startsWith(zeile + c.Dateiname.left(200))) << log[1].left(300).toStdString();

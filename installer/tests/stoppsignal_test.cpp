@@ -145,6 +145,46 @@ TEST(StoppsignalProgramm, EndetImServertestAuchMitWartenderGeraeteaenderung) {
   }
 }
 
+// A stop signal while the program is still starting (its temp folder is made, the window is
+// not built yet) ends it the normal way too, not by the signal's default action.
+TEST(StoppsignalProgramm, EndetAuchWaehrendDesStarts) {
+  const QString programm = QCoreApplication::applicationDirPath() + "/Paketlader";
+  ASSERT_TRUE(QFileInfo(programm).isExecutable()) << programm.toStdString();
+  for (const int signal : kSignale) {
+    SCOPED_TRACE(strsignal(signal));
+    test::HttpServer server;
+    server.Setzen("/db/servertest.txt", "ok");
+    test::TempOrdner t;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", t.Pfad());
+    env.insert("HOME", t / "home");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KIRO_UPDATE_SERVER", server.BasisUrl());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + t / "kein-bus");
+    QDir().mkpath(t / "home");
+    const QString tempOrdner = t / QStringLiteral("kiro-%1").arg(::getuid());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programm, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The first sign of the program's own start: it makes its temp folder.
+    QElapsedTimer warten;
+    warten.start();
+    while (!QFileInfo::exists(tempOrdner) && p.state() == QProcess::Running && warten.elapsed() < 30000) QThread::usleep(200);
+    ASSERT_TRUE(QFileInfo::exists(tempOrdner));
+    ::kill(pid_t(p.processId()), signal);
+    const bool beendet = p.waitForFinished(kFristMs);
+    if (!beendet) {
+      p.kill();
+      p.waitForFinished();
+    }
+    EXPECT_TRUE(beendet);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(p.exitCode(), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The real window in this process, the real signal to this process.
 
@@ -180,8 +220,9 @@ class Stoppsignal : public test::Fensterumgebung {
   }
 
   // What this program may leave behind after a stop: whole files only. Every name in the work
-  // folder is a script or part as the server has it, or the whole master file; no temporary
-  // file of an unpack anywhere in the target; no part of an edition archive in the temp folder.
+  // folder is a script or part as the server has it, or the whole master file, beside the list
+  // of the build's own files; no temporary file of an unpack anywhere in the target; no part of
+  // an edition archive in the temp folder.
   std::string HalbeDateien() const {
     std::string halbe;
     const QMap<QString, QByteArray> ganz{
@@ -191,7 +232,7 @@ class Stoppsignal : public test::Fensterumgebung {
     };
     for (const QString& name : test::Baum(Ziel())) {
       if (QFileInfo(name).fileName().startsWith(".~kiro")) halbe += name.toStdString() + " ";
-      if (!name.startsWith("KiroStick35/") || name.endsWith('/')) continue;
+      if (!name.startsWith("KiroStick35/") || name.endsWith('/') || name == "KiroStick35/.kiro-eigene-dateien") continue;
       const QString datei = name.mid(12);
       QByteArray soll = ganz.value(datei);
       for (int i = 0; i < St().Teile.size(); ++i)
@@ -247,6 +288,49 @@ TEST_F(Stoppsignal, WaehrendDesZusammenfuegens) {
   EXPECT_TRUE(Shell->Geoeffnet.empty());
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(Boxen.isEmpty()) << Boxen.join(" | ").toStdString();
+}
+
+// A script download fails (the server closes mid-answer, or has no such file) and a stop
+// signal arrives as it ends: the script that did not arrive is not read, no box appears, and no
+// line names a path that exists only inside the program.
+TEST_F(Stoppsignal, ScriptDasNichtGanzKamWirdNichtGelesen) {
+  const TFehlerbild abgeschnitten{.Abgeschnitten = true, .BytesProSchritt = 64, .PauseProSchrittMs = 5};
+  struct Fall {
+    const char* Name;
+    std::string Pfad;
+    bool Signal;
+  };
+  const Fall faelle[] = {
+      {"first script cut off, signal", "/stick3/StickDateien.script.xml", true},
+      {"first script cut off", "/stick3/StickDateien.script.xml", false},
+      {"second script cut off, signal", "/stick3/masterdateien35.script.xml", true},
+      {"second script cut off", "/stick3/masterdateien35.script.xml", false},
+  };
+  for (const Fall& c : faelle) {
+    SCOPED_TRACE(c.Name);
+    QDir(Ziel()).removeRecursively();
+    Server.Fehler(c.Pfad, abgeschnitten);
+    auto f = Fenster(TEdition{.HeimStick = true});
+    bool gesendet = false;
+    auto workEnd = f->IdHTTPDateien->WorkEnd;
+    f->IdHTTPDateien->WorkEnd = [&, workEnd] {
+      workEnd();
+      if (!c.Signal || gesendet || Server.Anfragen(c.Pfad) == 0) return;
+      gesendet = true;
+      ::kill(::getpid(), SIGTERM);
+    };
+    f->show();
+    ASSERT_TRUE(f->ActionInstallieren->isEnabled());
+    f->ActionInstallieren->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gesendet, c.Signal);
+    EXPECT_EQ(Boxen, QStringList());
+    Boxen.clear();
+    for (const QString& z : f->LogZeilen()) EXPECT_FALSE(z.contains("/proc/")) << z.toStdString();
+    EXPECT_EQ(f->isVisible(), !c.Signal);
+    Server.Fehler(c.Pfad, TFehlerbild{});
+    StoppsignaleZuruecksetzen();
+  }
 }
 
 // The property: a stop signal at any point of a run, against a server that misbehaves there,

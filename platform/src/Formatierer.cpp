@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <utility>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kiro::platform {
 
@@ -53,11 +55,18 @@ bool TMkfsFormatierer::Starten(const QString& Geraet, const QString& Einhaengepu
   };
   if (FProzess && FProzess->state() != QProcess::NotRunning) return fehler(QStringLiteral("a format is already running"));
   if (Geraet.isEmpty() || Geraet == u"/") return fehler(QStringLiteral("no device"));
+  // Unmounted for a program that is not there, the stick would only be gone from the desktop.
+  const QByteArray programm = QFile::encodeName(FProgramm);
+  struct stat st {};
+  if (::stat(programm.constData(), &st) != 0 || ::access(programm.constData(), X_OK) != 0)
+    return fehler(FProgramm + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return fehler(FProgramm + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EACCES)));
   if (!Einhaengepunkt.isEmpty()) {
     QString mp = Einhaengepunkt;
     if (mp.size() > 1 && mp.endsWith(u'/')) mp.chop(1);
     if (::umount2(QFile::encodeName(mp).constData(), 0) != 0)
       return fehler(QStringLiteral("umount %1: %2").arg(mp, QString::fromLocal8Bit(std::strerror(errno))));
+    FAusgehaengt = true;
   }
   FProzess = std::make_unique<QProcess>();
   FProzess->setProcessChannelMode(QProcess::MergedChannels);
@@ -68,7 +77,7 @@ bool TMkfsFormatierer::Starten(const QString& Geraet, const QString& Einhaengepu
   });
   FProzess->start(FProgramm, Argumente(Geraet));
   if (!FProzess->waitForStarted(10000)) {
-    const QString t = FProzess->errorString();
+    const QString t = FProgramm + QStringLiteral(": ") + FProzess->errorString();
     FProzess->disconnect(this);
     FProzess.reset();
     return fehler(t);
@@ -140,7 +149,11 @@ bool TUDisksFormatierer::Starten(const QString& Geraet, const QString& Einhaenge
                         });
              };
              if (eingehaengt)
-               Aufrufen(block, kDateisystem, QStringLiteral("Unmount"), {keine}, formatieren);
+               Aufrufen(block, kDateisystem, QStringLiteral("Unmount"), {keine},
+                        [this, formatieren](const QDBusMessage& a) {
+                          FAusgehaengt = true;
+                          formatieren(a);
+                        });
              else
                formatieren(QDBusMessage());
            });

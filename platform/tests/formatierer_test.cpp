@@ -73,8 +73,9 @@ TEST(MkfsFormatierer, ReportsAFailingFormatAndAFailingStart) {
   EXPECT_FALSE(e.fehler.isEmpty());
 
   TMkfsFormatierer fehlt(t / "kein-mkfs");
-  EXPECT_FALSE(fehlt.Starten(t / "x.img", "", &fehler));
-  EXPECT_FALSE(fehler.isEmpty());
+  EXPECT_FALSE(fehlt.Starten(t / "x.img", t / "nicht-eingehaengt/", &fehler));
+  EXPECT_TRUE(fehler.startsWith(t / "kein-mkfs: ")) << "found missing before the unmount: " << fehler.toStdString();
+  EXPECT_FALSE(fehlt.Ausgehaengt());
 
   EXPECT_FALSE(fmt.Starten("/", "", &fehler)) << "never the root";
   EXPECT_FALSE(fmt.Starten(t / "x.img", t / "nicht-eingehaengt/", &fehler)) << "an unmount that fails stops the format";
@@ -160,6 +161,19 @@ TEST_F(UDisksFormatierer, AnUnmountedDriveIsFormattedAndAFailureReported) {
   EXPECT_EQ(e.fehler, "Format: Error formatting: device busy");
   ASSERT_EQ(Dienst.Aufrufe.size(), 2);
   EXPECT_TRUE(Dienst.Aufrufe[1].endsWith("Format vfat KIRO3HEIM"));
+}
+
+// A format that fails after the unmount leaves the drive unmounted, and the formatter says so.
+TEST_F(UDisksFormatierer, AFailureAfterTheUnmountSaysTheDriveIsUnmounted) {
+  auto bus = QDBusConnection::connectToBus(Adresse, "client");
+  Dienst.FormatFehler = "Error formatting: device busy";
+  for (const QString& einhaengepunkt : {QString("/media/u/STICK/"), QString()}) {
+    SCOPED_TRACE(einhaengepunkt.toStdString());
+    TUDisksFormatierer fmt(bus);
+    ASSERT_TRUE(fmt.Starten("/dev/sdz1", einhaengepunkt, nullptr));
+    EXPECT_FALSE(Abwarten(fmt).erfolg);
+    EXPECT_EQ(fmt.Ausgehaengt(), !einhaengepunkt.isEmpty());
+  }
 }
 
 TEST(UDisksVerfuegbar, NotOnABusWithoutTheService) {

@@ -44,8 +44,11 @@ void ArchivObjektErzeugen(std::unique_ptr<I7zInArchive>& Arch);
 // every 250 ms while the unpack runs, so a stop asked for earlier counts as well as one asked
 // for meanwhile. Once it says so, the unpack stops at once, also in the middle of a file, and
 // removes what it had begun; such a stop is no error and shows no box.
+// ArchivName, when SevenZipDateiAbs reaches the archive through a folder the caller holds open,
+// is the archive's path as the user knows it: every message names that one.
 bool SevenZipEntpacken(const QString& SevenZipDateiAbs, const QString& Basisverzeichnis, QObject* ProgressBar,
-                       int BasisDeskriptor = -1, const std::function<bool()>& Beenden = {});
+                       int BasisDeskriptor = -1, const std::function<bool()>& Beenden = {},
+                       const QString& ArchivName = {});
 
 // The worker that unpacks one archive. It starts running when constructed; its owner waits
 // for it and destroys it (which waits, too).
@@ -53,7 +56,7 @@ class T7zEntpackThread final : public QThread {
  public:
   // BasisDeskriptor as for SevenZipEntpacken; the thread takes a copy of it.
   T7zEntpackThread(const QString& Basisverzeichnis, const QString& SevenZipDateiAbs, QObject* ProgressBar,
-                   int BasisDeskriptor = -1);
+                   int BasisDeskriptor = -1, const QString& ArchivName = {});
   ~T7zEntpackThread() override;
 
   // Asks the worker to stop before its next item; such a stop is no error.
@@ -83,6 +86,7 @@ class T7zEntpackThread final : public QThread {
   std::unique_ptr<I7zInArchive> FArch;
   QString FBasisverzeichnis;  // ends with "/"; empty means the current folder
   QString FSevenZipDateiAbs;
+  QString FArchivName;  // what messages call the archive; "" when its path is the one to name
   QObject* FProgressBarHandle;  // receives the queued progress calls; may be null
   std::atomic<bool> FResult{false};
   std::atomic<bool> FTerminated{false};

@@ -265,7 +265,9 @@ class I7zInArchive {
   I7zInArchive(const I7zInArchive&) = delete;
   I7zInArchive& operator=(const I7zInArchive&) = delete;
 
-  void OpenFile(const QString& Pfad);
+  // Name is what messages call the file (Pfad when empty): Pfad may reach it through a folder
+  // the caller holds open, a path the user never sees.
+  void OpenFile(const QString& Pfad, const QString& Name = {});
   std::uint32_t NumberOfItems();
   QString ItemPath(std::uint32_t Index);
   bool ItemIsFolder(std::uint32_t Index);

@@ -6,9 +6,13 @@
 
 namespace kiro {
 
-// From now on each of these signals calls Beenden on the user-interface thread, from its event
-// loop (the signal handler itself only wakes that loop). Call on that thread, once an
-// application object exists.
+// From now on each of these signals is kept instead of ending the program on the spot; the
+// first thing a program does, so a signal during its start is not lost. Needs no application
+// object yet.
+void StoppsignaleAbfangen();
+// Each of these signals, also one kept since StoppsignaleAbfangen, calls Beenden on the
+// user-interface thread, from its event loop (the signal handler itself only wakes that loop).
+// Call on that thread, once an application object exists.
 void StoppsignaleUmleiten(std::function<void()> Beenden);
 // The system's default handling again, as before StoppsignaleUmleiten.
 void StoppsignaleZuruecksetzen();

@@ -340,6 +340,11 @@ class TFormWebInstall : public QMainWindow {
   // The work folder a running stick build holds open; its downloads are written there.
   struct TStickArbeitsordnerSetzen;
   const TArbeitsordner* FStickArbeitsordner = nullptr;
+  // Where a running stick build is, for what Close tells about Cancel: Cancel ends a download
+  // or the check at once, but the join and the unpack run to their end first.
+  enum class TStickPhase { Keine, Laden, Entpacken, Pruefen };
+  struct TStickPhaseZuruecksetzen;
+  TStickPhase FStickPhase = TStickPhase::Keine;
 };
 
 }  // namespace kiro

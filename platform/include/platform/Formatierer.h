@@ -27,12 +27,19 @@ class TFormatierer : public QObject {
   // when it is not "". Returns false with *Fehler set when nothing could be started; otherwise
   // Fertig follows exactly once.
   virtual bool Starten(const QString& Geraet, const QString& Einhaengepunkt, QString* Fehler) = 0;
+  // Whether this format has unmounted the drive: after a failure the drive then stays
+  // unmounted and unformatted, which the user must learn.
+  virtual bool Ausgehaengt() const { return FAusgehaengt; }
 
  signals:
   void Fertig(bool Erfolg, const QString& Fehler);
+
+ protected:
+  bool FAusgehaengt = false;
 };
 
-// Unmounts and runs mkfs.fat as a child process with an argument vector (never a shell).
+// Unmounts and runs mkfs.fat as a child process with an argument vector (never a shell). A
+// program that is not there is found before anything is unmounted; a failure names it.
 class TMkfsFormatierer : public TFormatierer {
   Q_OBJECT
  public:
@@ -76,6 +83,7 @@ class TSystemFormatierer : public TFormatierer {
                      QObject* parent = nullptr);
   ~TSystemFormatierer() override;
   bool Starten(const QString& Geraet, const QString& Einhaengepunkt, QString* Fehler) override;
+  bool Ausgehaengt() const override { return FWeg && FWeg->Ausgehaengt(); }
 
  private:
   void Weiter(bool UDisks);
