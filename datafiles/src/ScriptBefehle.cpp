@@ -410,7 +410,7 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   // something else or nothing. Such a move is refused here as the copy across file systems
   // refuses every link.
   if (stAlt && S_ISLNK(stAlt->st_mode) && !RelativerLinkBleibtGueltig(*alt, ordner)) return kopieFehlgeschlagen();
-  if (!stAlt || S_ISDIR(stAlt->st_mode)) return kopieFehlgeschlagen();
+  if (!stAlt || S_ISDIR(stAlt->st_mode)) return kopieFehlgeschlagen(SystemFehlertext(stAlt ? EISDIR : ENOENT));
   // Both places are held from their base folders down, the new one's missing folders made on
   // the way: a folder swapped for a link since the names were checked leads nowhere.
   neueOrdner.emplace();
@@ -419,6 +419,12 @@ bool TScriptNurVerschieben::DateiVerschieben(IProtokollAnsicht* UpdInfo, IStatus
   std::optional<TStelle> nach;
   if (von) nach = Halten(BasisVerzeichnis(NeueDatei), *neu, &*neueOrdner, fehler);
   if (!nach) return kopieFehlgeschlagen(SystemFehlertext(fehler));
+  // Only a regular file (or a link) at the new place is replaced, as a save replaces only a
+  // regular file: a FIFO, socket or device there is somebody's, not an old copy.
+  struct stat da {};
+  if (::fstatat(nach->Ordner, nach->Name.c_str(), &da, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(da.st_mode) &&
+      !S_ISLNK(da.st_mode))
+    return kopieFehlgeschlagen(SystemFehlertext(S_ISDIR(da.st_mode) ? EISDIR : kKeineRegulaereDatei));
   // One file system: one rename, which replaces the target in one step.
   struct stat vonSt {}, nachSt {};
   const bool einDateisystem = ::fstat(von->Ordner, &vonSt) != 0 || ::fstat(nach->Ordner, &nachSt) != 0 ||

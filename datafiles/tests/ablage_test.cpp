@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -40,6 +41,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
@@ -187,6 +190,36 @@ TEST_F(AblageTest, EinStaendigVertauschterOrdnerLeitetNichtsHinaus) {
                             (*name == 'd' ? QStringLiteral("/x") : QString());
       ASSERT_EQ(Lesen(datei), "AUSSEN") << datei.toStdString();
     }
+}
+
+// A folder of the data tree that is itself a mount point (a folder elsewhere bound there, or a
+// file system of its own) is not emptied by a delete, for good or to the trash: what it shows
+// lies elsewhere. The delete fails with its line.
+TEST_F(AblageTest, EinOrdnerDerSelbstEinMountIstWirdNichtGeleert) {
+  for (const bool tmpfs : {false, true}) {
+    for (const bool papierkorb : {false, true}) {
+      SCOPED_TRACE(std::string(tmpfs ? "a tmpfs" : "a bind mount") + (papierkorb ? ", to the trash" : ", for good"));
+      Leeren();
+      Ansicht.Zeilen.clear();
+      const QString aussen = U.Ordner.Schreiben(QStringLiteral("aussen/o.ls3"), "AUSSEN");
+      const QString ordner = P(QStringLiteral("Strecken/M"));
+      ASSERT_TRUE(QDir().mkpath(ordner));
+      std::optional<TTmpfs> eigenes;
+      if (tmpfs) {
+        eigenes.emplace(ordner, "size=1m");
+        if (!eigenes->Gemountet()) GTEST_SKIP() << "cannot mount a tmpfs: " << eigenes->Grund();
+      } else if (::mount(QFile::encodeName(QFileInfo(aussen).path()).constData(), QFile::encodeName(ordner).constData(),
+                         nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot bind a folder: " << std::strerror(errno);
+      }
+      const QString innen = D(QStringLiteral("Strecken/M/i.ls3"), "INNEN");
+      Skript("<Loeschen><Datei Dateiname=\"Strecken\\M\"/></Loeschen>", false, !papierkorb);
+      EXPECT_EQ(Fehlerzeilen(), QStringList{QStringLiteral("F:delete failed ") + ordner});
+      EXPECT_EQ(Lesen(aussen), "AUSSEN");
+      EXPECT_EQ(Lesen(innen), "INNEN");
+      if (!tmpfs) ::umount2(QFile::encodeName(ordner).constData(), MNT_DETACH);
+    }
+  }
 }
 
 // --- 2. ACL and extended attributes ---

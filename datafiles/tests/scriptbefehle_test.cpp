@@ -158,13 +158,21 @@ TEST_F(ScriptBefehle, MoveCases) {
        false},
       {"onto itself in another letter case", "a.txt", "A.TXT", true, {"G:a.txt -> A.TXT"}, "a.txt", "A", true},
       {"a missing source", "fehlt.txt", "neu\\z.txt", false,
-       {"G:fehlt.txt -> neu\\z.txt", "F:copy failed fehlt.txt -> neu\\z.txt"}, "", "", false},
+       {"G:fehlt.txt -> neu\\z.txt", "F:copy failed fehlt.txt -> neu\\z.txt: No such file or directory"}, "", "",
+       false},
+      {"a folder as the source", "ordner", "neu\\z.txt", false,
+       {"G:ordner -> neu\\z.txt", "F:copy failed ordner -> neu\\z.txt: Is a directory"}, "", "", true},
+      // A FIFO at the new place is somebody's, not an old copy: it stays, and so does the file.
+      {"onto a FIFO", "a.txt", "fifo", false, {"G:a.txt -> fifo", "F:copy failed a.txt -> fifo: Not a regular file"},
+       "", "", true},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.Fall);
     QDir(Datenverzeichnis).removeRecursively();
     U.Daten("a.txt", "A");
     U.Daten("b.txt", "B");
+    U.Daten("ordner/c.txt", "C");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Daten("fifo")).constData(), 0644), 0);
     Ansicht.Zeilen.clear();
     EXPECT_EQ(Verschieben(f.Alt, f.Neu), f.Ergebnis);
     EXPECT_EQ(Ansicht.Zeilen, f.Zeilen);
@@ -172,6 +180,8 @@ TEST_F(ScriptBefehle, MoveCases) {
       EXPECT_EQ(Lesen(Daten(f.ZielDatei)), f.ZielInhalt);
     }
     EXPECT_EQ(QFileInfo::exists(Daten(f.Alt)), f.QuelleBleibt);
+    struct stat fifo {};
+    EXPECT_TRUE(::lstat(QFile::encodeName(Daten("fifo")).constData(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
   }
   // The failed move leaves no folder it made for its new place.
   EXPECT_FALSE(QFileInfo::exists(Daten("neu")));

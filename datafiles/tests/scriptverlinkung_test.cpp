@@ -233,7 +233,7 @@ TEST_F(ScriptVerlinkung, VerschiebenSchreibtErstNachGelungenemZugUm) {
   auto nochmal = Eintrag<TScriptVerschieben>("Strecken\\A\\x.ls3", "Strecken\\N\\z.ls3");
   EXPECT_EQ(Aktualisieren(*nochmal),
             (QStringList{QStringLiteral("G:Strecken\\A\\x.ls3 -> Strecken\\N\\z.ls3"),
-                         QStringLiteral("F:copy failed Strecken\\A\\x.ls3 -> Strecken\\N\\z.ls3")}));
+                         QStringLiteral("F:copy failed Strecken\\A\\x.ls3 -> Strecken\\N\\z.ls3: No such file or directory")}));
   EXPECT_EQ(Baum(), vorher);
 }
 

@@ -336,8 +336,10 @@ bool VerzeichnisLoeschen(int OrdnerFd, const QByteArray& Name, const QByteArray&
   if (!S_ISDIR(st.st_mode)) return false;
   const int fd = ::openat(OrdnerFd, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  // A folder that is itself a mount point (a bind mount of a folder elsewhere, a file system of
+  // its own) is not ours to empty: what it shows lies elsewhere.
   const std::optional<std::uint64_t> mount = MountKennung(fd, "");
-  if (!mount) {
+  if (!mount || mount != MountKennung(OrdnerFd, "")) {
     ::close(fd);
     return false;
   }

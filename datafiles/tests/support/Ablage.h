@@ -235,7 +235,7 @@ struct TAblageLauf {
                                                    : Datei();
   }
 
-  void Skript(const QByteArray& Eintraege, bool MitIndex = false) {
+  void Skript(const QByteArray& Eintraege, bool MitIndex = false, bool KeinPapierkorb = false) {
     const QByteArray text = Dokument(
         "<Info DateiTyp=\"VerwaltungsScript\" Version=\"A.2\" MinVersion=\"A.0\"/>",
         (MitIndex ? QByteArray("<VerwaltungsScript IndexNoetig=\"1\">\r\n") : QByteArray("<VerwaltungsScript>\r\n")) +
@@ -244,7 +244,7 @@ struct TAblageLauf {
         << "the script file was not written";
     TScript s;
     ASSERT_EQ(s.LadenDatei(U.Ordner.Pfad(), QStringLiteral("s.script.xml"), nullptr), S_OK);
-    s.Abarbeiten(&Ansicht, &Status, false, false, true);
+    s.Abarbeiten(&Ansicht, &Status, false, KeinPapierkorb, true);
   }
 
   // The lines of the view that say something failed.
