@@ -4,6 +4,7 @@
 #include "components/DateiDialogQV.h"
 #include "components/DateiInfoBearbeitung.h"
 #include "components/DateiInfoForm.h"
+#include "components/DatumswahlQV.h"
 #include "components/DialogAnzeigen.h"
 #include "components/KategoriewahlForm.h"
 #include "components/LabeledEditQV.h"
@@ -24,10 +25,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QChar>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
-#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,7 @@
 #include <QKeyCombination>
 #include <QLabel>
 #include <QList>
+#include <QPoint>
 #include <QListWidget>
 #include <QLocale>
 #include <QMap>
@@ -44,6 +46,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -54,6 +57,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 
 using namespace kiro;
@@ -696,5 +701,262 @@ TEST_F(DateiInfo, EveryControlHasAnAccessibleNameInTheWindowsLanguage) {
     // The dots button shows its dots (tag 1) in every language, but says what it does.
     EXPECT_EQ(d.BitBtnFarbe->text().toStdString(), "...");
     EXPECT_EQ(d.BitBtnFarbe->toolTip().toStdString(), f.namen.value("BitBtnFarbe").toStdString());
+  }
+}
+
+namespace {
+
+// A date as a person types it, with the date it means (none for a day that does not exist or a
+// text that is no date). The meaning comes from the generator, not from the field's reader.
+struct TGetippt {
+  QString Text;
+  std::optional<QDate> Gemeint;
+};
+
+QList<TGetippt> Datumseingaben() {
+  QList<TGetippt> f = {{"15.04.2025", QDate(2025, 4, 15)}, {"29.02.2023", std::nullopt},
+                       {"31.04.2024", std::nullopt},       {"29.02.2024", QDate(2024, 2, 29)},
+                       {"15.04.202", std::nullopt},        {"00.01.2024", std::nullopt},
+                       {"15.13.2024", std::nullopt},       {"1.4.2025", QDate(2025, 4, 1)},
+                       {"15/04/2025", QDate(2025, 4, 15)}, {"15.04.2o25", std::nullopt}};
+  std::mt19937 zufall(47);
+  for (int i = 0; i < 8; ++i) {
+    const int j = 1930 + int(zufall() % 100), m = 1 + int(zufall() % 12), t = 1 + int(zufall() % 31);
+    const QDate d(j, m, t);
+    const std::optional<QDate> gemeint = d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    const QString tt = QString::number(t).rightJustified(2, u'0'), mm = QString::number(m).rightJustified(2, u'0');
+    const QString jjjj = QString::number(j), jj = jjjj.right(2);
+    f += {{tt + u'.' + mm + u'.' + jjjj, gemeint}, {tt + mm + jjjj, gemeint}, {tt + u'.' + mm + u'.' + jj, gemeint},
+          {tt + mm + jj, gemeint}};
+  }
+  return f;
+}
+
+// The ways a user enters a date into the field that has the focus after Tab: the cursor where
+// Tab leaves it, at the start, inside the month, the day selected, by a click, or pasted.
+struct TWeg {
+  const char* Name;
+  std::function<void(QWidget& Feld, const QString& Text)> Eingeben;
+};
+
+const TWeg kWege[] = {
+    {"typed after Tab", [](QWidget& f, const QString& t) { QTest::keyClicks(&f, t); }},
+    {"typed from the start",
+     [](QWidget& f, const QString& t) {
+       QTest::keyClick(&f, Qt::Key_Home);
+       QTest::keyClicks(&f, t);
+     }},
+    {"typed from inside",
+     [](QWidget& f, const QString& t) {
+       QTest::keyClick(&f, Qt::Key_Home);
+       for (int i = 0; i < 4; ++i) QTest::keyClick(&f, Qt::Key_Right);
+       QTest::keyClicks(&f, t);
+     }},
+    {"typed over the selected day",
+     [](QWidget& f, const QString& t) {
+       QTest::keyClick(&f, Qt::Key_Home);
+       QTest::keyClick(&f, Qt::Key_Right, Qt::ShiftModifier);
+       QTest::keyClick(&f, Qt::Key_Right, Qt::ShiftModifier);
+       QTest::keyClicks(&f, t);
+     }},
+    {"typed after a click",
+     [](QWidget& f, const QString& t) {
+       QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(f.width() / 3, f.height() / 2));
+       QTest::keyClicks(&f, t);
+     }},
+    {"pasted",
+     [](QWidget& f, const QString& t) {
+       QApplication::clipboard()->setText(t);
+       QTest::keyClick(&f, Qt::Key_V, Qt::ControlModifier);
+     }},
+};
+
+}  // namespace
+
+// Whatever way a date is typed, under a German or an English locale, the date stored is the
+// date typed; a text that is no date is refused where it stands: the field says so, OK is greyed
+// with that reason, Return shows it, and the old date stays.
+TEST_F(DateiInfoGezeigt, ATypedDateIsStoredAsTypedOrRefusedVisibly) {
+  const QDate alt(2024, 3, 1);
+  for (const QLocale& gebiet : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    TGebietsschema schema(gebiet);
+    for (const TGetippt& g : Datumseingaben()) {
+      for (const TWeg& weg : kWege) {
+        SCOPED_TRACE(gebiet.name().toStdString() + " " + weg.Name + " " + g.Text.toStdString());
+        TFormDateiInfo d;
+        TDateiInfoFelder felder;
+        felder.EinsatzAb = TDateTime::AusDatum(alt);
+        d.Fuellen(felder);
+        Meldungen.clear();
+        bool okGrau = false, feldSagtEs = false;
+        QString fokus;
+        test::TTastenfolge benutzer;
+        benutzer.Dann("FormDateiInfo", [&](QDialog&) {
+          d.BitBtnFarbe->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(d.BitBtnFarbe, Qt::Key_Tab);
+          fokus = QApplication::focusWidget()->objectName();
+          weg.Eingeben(*QApplication::focusWidget(), g.Text);
+          okGrau = !d.ButtonOK->isEnabled() && !d.ButtonOK->toolTip().isEmpty();
+          feldSagtEs = !d.DateTimePickerEinsatzAb->toolTip().isEmpty();
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+          if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        benutzer.Starten();
+        const int ergebnis = d.exec();
+        ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+        ASSERT_EQ(fokus, "DateTimePickerEinsatzAb");
+        TDateiInfoFelder raus;
+        d.Auslesen(raus);
+        if (g.Gemeint) {
+          EXPECT_EQ(ergebnis, QDialog::Accepted);
+          EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), *g.Gemeint);
+          EXPECT_TRUE(Meldungen.isEmpty());
+        } else {
+          EXPECT_EQ(ergebnis, QDialog::Rejected);
+          EXPECT_TRUE(okGrau);
+          EXPECT_TRUE(feldSagtEs);
+          ASSERT_EQ(Meldungen.size(), 1);
+          EXPECT_TRUE(Meldungen[0].startsWith("Einsetzbar ab: ")) << Meldungen[0].toStdString();
+          EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), alt);
+        }
+      }
+    }
+  }
+}
+
+// The object ID takes what the reader stores as typed; any other text greys OK with the reason,
+// which Return shows, instead of becoming 0.
+TEST_F(DateiInfoGezeigt, AnObjectIdThatIsNoWholeNumberIsRefusedVisibly) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> zahl;
+  } faelle[] = {{"20817", 20817},       {"-8", -8},         {"+5", 5},           {"2147483647", 2147483647},
+                {"-2147483648", INT32_MIN}, {"2147483648", {}}, {"-2147483649", {}}, {"20817x", {}},
+                {"12abc", {}},          {"1e5", {}},        {"1.000", {}},       {"4,711", {}},
+                {"\u0664\u0667", {}}};
+  for (const QLocale& gebiet : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    TGebietsschema schema(gebiet);
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(gebiet.name().toStdString() + " " + f.text);
+      TFormDateiInfo d;
+      TDateiInfoFelder felder;
+      felder.ObjektID = 99;
+      d.Fuellen(felder);
+      Meldungen.clear();
+      test::TTastenfolge benutzer;
+      benutzer.Dann("FormDateiInfo", [&](QDialog&) {
+        d.LabeledEditQVObjektID->setFocus(Qt::TabFocusReason);
+        d.LabeledEditQVObjektID->selectAll();
+        // Key by key, as an input method sends digits of another script too.
+        for (const QChar c : QString::fromUtf8(f.text))
+          QTest::sendKeyEvent(QTest::Click, d.LabeledEditQVObjektID, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(d.LabeledEditQVObjektID, Qt::Key_Return);
+        if (d.isVisible()) QTest::keyClick(d.LabeledEditQVObjektID, Qt::Key_Escape);
+      });
+      benutzer.Starten();
+      const int ergebnis = d.exec();
+      ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+      EXPECT_EQ(d.LabeledEditQVObjektID->text(), QString::fromUtf8(f.text));
+      if (f.zahl) {
+        EXPECT_EQ(ergebnis, QDialog::Accepted);
+        TDateiInfoFelder raus;
+        d.Auslesen(raus);
+        EXPECT_EQ(raus.ObjektID, *f.zahl);
+      } else {
+        EXPECT_EQ(ergebnis, QDialog::Rejected);
+        EXPECT_FALSE(d.ButtonOK->isEnabled());
+        ASSERT_EQ(Meldungen.size(), 1);
+        EXPECT_TRUE(Meldungen[0].startsWith("Objekt-ID: ")) << Meldungen[0].toStdString();
+        EXPECT_EQ(d.ButtonOK->toolTip(), Meldungen[0]);
+        EXPECT_EQ(d.ButtonOK->accessibleDescription(), Meldungen[0]);
+      }
+    }
+  }
+}
+
+// A keyboard user who arrives at the author list by Tab finds the first author current but not
+// selected: Return and F2 edit that author; Insert adds one; Shift+F10 opens the list's and the
+// grid's menus; Insert and Delete add and remove grid rows.
+TEST_F(DateiInfoGezeigt, TheKeyboardReachesTheAuthorAndFileActions) {
+  for (const Qt::Key taste : {Qt::Key_Return, Qt::Key_F2}) {
+    SCOPED_TRACE(taste);
+    TFormDateiInfo d;
+    TDateiInfoFelder felder;
+    felder.Autoren = {Autor(7, 2.5f, Liz_Standard, "Anna", "a@x", "")};
+    felder.Dateien = QStringList{"eins.ls3", "zwei.ls3"};
+    d.Fuellen(felder);
+    QString bearbeitet, neu, menueAutor, menueDateien;
+    QStringList zeilenNachEinfuegen, zeilenNachLoeschen;
+    auto zeilen = [&] {
+      QStringList z;
+      for (int i = 1; i < d.StringGridQVDateien->RowCount(); ++i) z << d.StringGridQVDateien->Cells(0, i);
+      return z;
+    };
+    test::TTastenfolge benutzer;
+    benutzer
+        .Dann("FormDateiInfo",
+              [&](QDialog&) {
+                d.LabeledEditQVVersion->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(d.LabeledEditQVVersion, Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), taste);
+              })
+        .Dann("FormAutorabfrage",
+              [&](QDialog& a) {
+                bearbeitet = dynamic_cast<TFormAutorabfrage&>(a).LabeledEditQVAutor->text();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+              })
+        .Dann("FormDateiInfo", [&](QDialog&) { QTest::keyClick(d.ListBoxAutoren, Qt::Key_Insert); })
+        .Dann("FormAutorabfrage",
+              [&](QDialog& a) {
+                neu = a.objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+              })
+        .Dann("FormDateiInfo",
+              [&](QDialog&) {
+                QTest::keyClick(d.ListBoxAutoren, Qt::Key_F10, Qt::ShiftModifier);
+                if (QWidget* m = QApplication::activePopupWidget()) {
+                  menueAutor = m->objectName();
+                  m->close();
+                }
+                d.StringGridQVDateien->setFocus(Qt::TabFocusReason);
+                d.StringGridQVDateien->setCurrentCell(1, 0);
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_F10, Qt::ShiftModifier);
+                if (QWidget* m = QApplication::activePopupWidget()) {
+                  menueDateien = m->objectName();
+                  m->close();
+                }
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_Insert);
+                zeilenNachEinfuegen = zeilen();
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_Delete);
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_Delete);
+                zeilenNachLoeschen = zeilen();
+              })
+        .Tasten("FormDateiInfo", {Qt::Key_Escape});
+    benutzer.Starten();
+    d.exec();
+    ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+    EXPECT_EQ(bearbeitet, "Anna");
+    EXPECT_EQ(neu, "FormAutorabfrage");
+    EXPECT_EQ(menueAutor, "SpTBXPopupMenuAutor");
+    EXPECT_EQ(menueDateien, "SpTBXPopupMenuDateien");
+    EXPECT_EQ(zeilenNachEinfuegen.size(), 3);
+    EXPECT_EQ(zeilenNachEinfuegen.count(QString()), 1);
+    EXPECT_EQ(zeilenNachLoeschen.size(), 1);
+  }
+}
+
+// The two "Keine Angabe" boxes are named after the date each belongs to, in the window's language.
+TEST_F(DateiInfo, EachKeineAngabeBoxIsNamedAfterItsDate) {
+  TEnglisch englisch(Temp,
+                     "FormDateiInfo.LabelEinsatzAb.Caption = Usable from\n"
+                     "FormDateiInfo.LabelEinsatzBis.Caption = Usable until\n"
+                     "FormDateiInfo.CheckBoxEinsatzAbKeineAngabe.Caption = Not given\n"
+                     "FormDateiInfo.CheckBoxEinsatzbisKeineAngabe.Caption = Not given\n");
+  for (TSprachtabelle* tabelle : {static_cast<TSprachtabelle*>(nullptr), &englisch.Tabelle}) {
+    Sprachtabelle = tabelle;
+    TFormDateiInfo d;
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString(); };
+    EXPECT_EQ(name(d.CheckBoxEinsatzAbKeineAngabe), tabelle ? "Usable from: Not given" : "Einsetzbar ab: Keine Angabe");
+    EXPECT_EQ(name(d.CheckBoxEinsatzbisKeineAngabe), tabelle ? "Usable until: Not given" : "Einsetzbar bis: Keine Angabe");
   }
 }
