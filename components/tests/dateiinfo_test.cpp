@@ -960,3 +960,62 @@ TEST_F(DateiInfo, EachKeineAngabeBoxIsNamedAfterItsDate) {
     EXPECT_EQ(name(d.CheckBoxEinsatzbisKeineAngabe), tabelle ? "Usable until: Not given" : "Einsetzbar bis: Keine Angabe");
   }
 }
+
+// A greyed OK says why in the window's language: the field's caption and what is wrong with it.
+TEST_F(DateiInfo, TheReasonsForAGreyedOKAreInTheWindowsLanguage) {
+  TEnglisch englisch(Temp,
+                     "FormDateiInfo.LabelEinsatzAb.Caption = Usable from\n"
+                     "FormDateiInfo.LabeledEditQVObjektID.EditLabel.Caption = Object ID\n"
+                     "FormDateiInfo.KeinDatum = No valid date (DD.MM.YYYY)\n"
+                     "FormDateiInfo.KeineGanzzahl = No whole number from -2147483648 to 2147483647\n"
+                     "FormAutorabfrage.LabeledEditQVAutorID.EditLabel.Caption = Author ID\n"
+                     "FormAutorabfrage.LabelLizenz.Caption = Licence\n"
+                     "FormAutorabfrage.KeineGanzzahl = No whole number from -2147483648 to 2147483647\n"
+                     "FormAutorabfrage.KeineLizenz = No licence chosen\n");
+  const struct {
+    const char* fall;
+    std::function<QPushButton*(TFormDateiInfo&, TFormAutorabfrage&)> verderben;
+    const char *deutsch, *englisch;
+  } faelle[] = {
+      {"a date that does not exist",
+       [](TFormDateiInfo& d, TFormAutorabfrage&) {
+         d.DateTimePickerEinsatzAb->setText("31.04.2024");
+         return d.ButtonOK;
+       },
+       "Einsetzbar ab: Kein gültiges Datum (TT.MM.JJJJ)", "Usable from: No valid date (DD.MM.YYYY)"},
+      {"an object ID with letters",
+       [](TFormDateiInfo& d, TFormAutorabfrage&) {
+         d.LabeledEditQVObjektID->setText("20817x");
+         return d.ButtonOK;
+       },
+       "Objekt-ID: Keine ganze Zahl von -2147483648 bis 2147483647",
+       "Object ID: No whole number from -2147483648 to 2147483647"},
+      {"an author ID with a group separator",
+       [](TFormDateiInfo&, TFormAutorabfrage& a) {
+         a.ComboBoxQVLizenz->setCurrentIndex(0);
+         a.LabeledEditQVAutorID->setText("1.000");
+         return a.ButtonOK;
+       },
+       "Autor-ID: Keine ganze Zahl von -2147483648 bis 2147483647",
+       "Author ID: No whole number from -2147483648 to 2147483647"},
+      {"no licence",
+       [](TFormDateiInfo&, TFormAutorabfrage& a) {
+         a.ComboBoxQVLizenz->setCurrentIndex(-1);
+         return a.ButtonOK;
+       },
+       "Lizenz: Keine Lizenz gewählt", "Licence: No licence chosen"},
+  };
+  for (TSprachtabelle* tabelle : {static_cast<TSprachtabelle*>(nullptr), &englisch.Tabelle}) {
+    Sprachtabelle = tabelle;
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(std::string(tabelle ? "English " : "Deutsch ") + f.fall);
+      TFormDateiInfo d;
+      TFormAutorabfrage a;
+      QPushButton* ok = f.verderben(d, a);
+      const std::string erwartet = tabelle ? f.englisch : f.deutsch;
+      EXPECT_FALSE(ok->isEnabled());
+      EXPECT_EQ(ok->toolTip().toStdString(), erwartet);
+      EXPECT_EQ(ok->accessibleDescription().toStdString(), erwartet);
+    }
+  }
+}
