@@ -24,6 +24,7 @@
 #include <QAccessibleInterface>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QChar>
 #include <QClipboard>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
+#include <QKeySequence>
 #include <QKeyCombination>
 #include <QLabel>
 #include <QList>
@@ -1017,5 +1019,51 @@ TEST_F(DateiInfo, TheReasonsForAGreyedOKAreInTheWindowsLanguage) {
       EXPECT_EQ(ok->toolTip().toStdString(), erwartet);
       EXPECT_EQ(ok->accessibleDescription().toStdString(), erwartet);
     }
+  }
+}
+
+// A keyboard user who tabs into "Einsetzbar ab" opens the calendar with F4, Alt+Down or Space;
+// there Right goes a day on and Down a week on, and Return chooses that day and closes the
+// calendar without confirming the dialog, which Return then confirms.
+TEST_F(DateiInfoGezeigt, TheCalendarWorksByKeyboard) {
+  const QKeyCombination oeffnen[] = {Qt::Key_F4, Qt::ALT | Qt::Key_Down, Qt::Key_Space};
+  for (const QKeyCombination taste : oeffnen) {
+    SCOPED_TRACE(QKeySequence(taste).toString().toStdString());
+    TFormDateiInfo d;
+    TDateiInfoFelder felder;
+    felder.EinsatzAb = TDateTime::AusDatum(QDate(2024, 3, 1));
+    d.Fuellen(felder);
+    QString fokus;
+    bool offen = false, nachWahlOffen = true, dialogNachWahlDa = false;
+    QDate imFeld;
+    test::TTastenfolge benutzer;
+    benutzer.Dann("FormDateiInfo", [&](QDialog&) {
+      d.BitBtnFarbe->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(d.BitBtnFarbe, Qt::Key_Tab);
+      fokus = QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), taste.key(), taste.keyboardModifiers());
+      QWidget* aufklapp = QApplication::activePopupWidget();
+      offen = aufklapp && aufklapp->findChild<QCalendarWidget*>() && aufklapp->isVisible();
+      if (!offen) return;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      nachWahlOffen = aufklapp->isVisible();
+      dialogNachWahlDa = d.isVisible();
+      imFeld = QDate::fromString(d.DateTimePickerEinsatzAb->text(), "dd.MM.yyyy");
+      if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    benutzer.Starten();
+    const int ergebnis = d.exec();
+    ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+    EXPECT_EQ(fokus, "DateTimePickerEinsatzAb");
+    ASSERT_TRUE(offen);
+    EXPECT_FALSE(nachWahlOffen);
+    EXPECT_TRUE(dialogNachWahlDa);
+    EXPECT_EQ(imFeld, QDate(2024, 3, 9));
+    EXPECT_EQ(ergebnis, QDialog::Accepted);
+    TDateiInfoFelder raus;
+    d.Auslesen(raus);
+    EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), QDate(2024, 3, 9));
   }
 }
