@@ -379,4 +379,12 @@ void TFormWebInstall::LichterBeschreiben() {
   }
 }
 
+void TFormWebInstall::ZielverzeichnisZeigen() {
+  LabelZielverzeichnis->setText(FVerzRechnerInst);
+  // The label paints the path itself, shortened; its name says what it is, and a reader learns
+  // the folder from the description, whose change the bridge announces.
+  if (LabelZielverzeichnis->accessibleDescription() != FVerzRechnerInst)
+    LabelZielverzeichnis->setAccessibleDescription(FVerzRechnerInst);
+}
+
 }  // namespace kiro
