@@ -14,12 +14,15 @@
 #include "foundation/Meldung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
+#include "foundation/Uebersetzen.h"
 #include "testsupport/Gebietsschema.h"
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 #include "support/Tastenfolge.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAction>
@@ -27,6 +30,7 @@
 #include <QCalendarWidget>
 #include <QChar>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
@@ -34,10 +38,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeySequence>
 #include <QKeyCombination>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QPoint>
 #include <QListWidget>
@@ -46,6 +53,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -59,6 +68,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -1066,4 +1076,86 @@ TEST_F(DateiInfoGezeigt, TheCalendarWorksByKeyboard) {
     d.Auslesen(raus);
     EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), QDate(2024, 3, 9));
   }
+}
+
+namespace {
+
+// Why a control of a shown dialog does not show its whole text ("" when it does): a caption
+// narrower or lower than its text, a field or button smaller than its text needs, or a control
+// laid over another.
+QStringList Abgeschnitten(QDialog& Dialog) {
+  QStringList fehler;
+  QList<QWidget*> steuer;
+  for (QWidget* w : Dialog.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&Dialog) || w->objectName().isEmpty() || w->isWindow()) continue;
+    const bool teil = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                      qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractScrollArea*>(w);
+    if (!teil) continue;
+    // Parts of a control (the date field's button) belong to it.
+    bool innen = false;
+    for (QWidget* p = w->parentWidget(); p && p != &Dialog; p = p->parentWidget())
+      innen = innen || qobject_cast<QLineEdit*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractScrollArea*>(p);
+    if (!innen) steuer << w;
+  }
+  for (QWidget* w : steuer) {
+    const QString n = w->objectName();
+    if (const auto* l = qobject_cast<QLabel*>(w)) {
+      const QFontMetrics fm(l->font());
+      const QRect platz = l->contentsRect();
+      const int hoehe = l->wordWrap() ? l->heightForWidth(l->width()) : fm.height();
+      if (!l->wordWrap() && fm.horizontalAdvance(OhneKuerzel(l->text())) > platz.width())
+        fehler << n + QStringLiteral(": text %1 px wide in %2").arg(fm.horizontalAdvance(OhneKuerzel(l->text()))).arg(platz.width());
+      if (hoehe > platz.height()) fehler << n + QStringLiteral(": text %1 px high in %2").arg(hoehe).arg(platz.height());
+    } else if (!qobject_cast<QAbstractScrollArea*>(w)) {
+      const QSize braucht = w->minimumSizeHint();
+      if (w->width() < braucht.width() || w->height() < braucht.height())
+        fehler << n + QStringLiteral(": %1x%2 for %3x%4").arg(w->width()).arg(w->height()).arg(braucht.width()).arg(braucht.height());
+    }
+    const QRect hier(w->mapTo(&Dialog, QPoint(0, 0)), w->size());
+    for (QWidget* v : steuer) {
+      if (v == w || v->objectName() < n) continue;
+      if (hier.intersects(QRect(v->mapTo(&Dialog, QPoint(0, 0)), v->size()))) fehler << n + QStringLiteral(" lies over ") + v->objectName();
+    }
+  }
+  return fehler;
+}
+
+}  // namespace
+
+// With a 16 pt desktop font both dialogs grow: every caption, field and button shows its whole
+// text, and nothing lies over anything else, in German and in English.
+TEST_F(DateiInfo, At16PointEveryTextFitsItsControl) {
+  TEnglisch englisch(Temp,
+                     "FormDateiInfo.LabeledEditQVDateiname.EditLabel.Caption = File name\n"
+                     "FormDateiInfo.LabeledEditQVVersion.EditLabel.Caption = File format version\n"
+                     "FormDateiInfo.LabelEinsatzAb.Caption = Usable from\n"
+                     "FormDateiInfo.CheckBoxEinsatzAbKeineAngabe.Caption = Not specified\n"
+                     "FormDateiInfo.LabelEinsatzBis.Caption = Usable until\n"
+                     "FormDateiInfo.CheckBoxEinsatzbisKeineAngabe.Caption = Not specified\n"
+                     "FormDateiInfo.LabeledEditQVObjektID.EditLabel.Caption = Object ID\n"
+                     "FormDateiInfo.LabelDateien.Caption = Files this file needs\n"
+                     "FormDateiInfo.ButtonAbbrechen.Caption = Cancel\n"
+                     "FormAutorabfrage.LabeledEditQVAufwandspunkteStunden.EditLabel.Caption = Own effort [h]\n"
+                     "FormAutorabfrage.LabelLizenz.Caption = Licence\n"
+                     "FormAutorabfrage.ButtonAbbrechen.Caption = Cancel\n");
+  const QFont vorher = QApplication::font();
+  QFont gross = vorher;
+  gross.setPointSize(16);
+  QApplication::setFont(gross);
+  for (TSprachtabelle* tabelle : {static_cast<TSprachtabelle*>(nullptr), &englisch.Tabelle}) {
+    Sprachtabelle = tabelle;
+    SCOPED_TRACE(tabelle ? "English" : "Deutsch");
+    TFormDateiInfo d;
+    TDateiInfoFelder felder;
+    felder.Autoren = {Autor(4711, 12.5f, Liz_Standard, "Anna Weber", "anna.weber@example.org", "")};
+    d.Fuellen(felder);
+    TFormAutorabfrage a;
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&d, &a}) {
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+      EXPECT_EQ(Abgeschnitten(*dialog), QStringList()) << dialog->objectName().toStdString();
+      dialog->hide();
+    }
+  }
+  QApplication::setFont(vorher);
 }
