@@ -66,6 +66,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -1054,7 +1055,10 @@ TEST_F(DateiInfoGezeigt, TheCalendarWorksByKeyboard) {
       QTest::keyClick(QApplication::focusWidget(), taste.key(), taste.keyboardModifiers());
       QWidget* aufklapp = QApplication::activePopupWidget();
       offen = aufklapp && aufklapp->findChild<QCalendarWidget*>() && aufklapp->isVisible();
-      if (!offen) return;
+      if (!offen) {
+        d.reject();
+        return;
+      }
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -1087,7 +1091,8 @@ QStringList Abgeschnitten(QDialog& Dialog) {
   QStringList fehler;
   QList<QWidget*> steuer;
   for (QWidget* w : Dialog.findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(&Dialog) || w->objectName().isEmpty() || w->isWindow()) continue;
+    // Qt's own parts of a control (a spin box's edit) are named "qt_...".
+    if (!w->isVisibleTo(&Dialog) || w->objectName().startsWith(QStringLiteral("qt_")) || w->isWindow()) continue;
     const bool teil = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                       qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractScrollArea*>(w);
     if (!teil) continue;
@@ -1097,25 +1102,36 @@ QStringList Abgeschnitten(QDialog& Dialog) {
       innen = innen || qobject_cast<QLineEdit*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractScrollArea*>(p);
     if (!innen) steuer << w;
   }
+  // What of a control can be seen: its parents and the dialog cut it off at their edges.
+  auto sichtbar = [&Dialog](const QWidget* w) {
+    QRect r(w->mapTo(&Dialog, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != &Dialog; p = p->parentWidget())
+      r &= QRect(p->mapTo(&Dialog, QPoint(0, 0)), p->size());
+    return r & Dialog.rect();
+  };
+  // A caption of a labelled edit has no name of its own: its text names it.
+  auto name = [](const QWidget* w) {
+    const auto* l = qobject_cast<const QLabel*>(w);
+    return !w->objectName().isEmpty() ? w->objectName() : l ? u'"' + l->text() + u'"' : QString();
+  };
   for (QWidget* w : steuer) {
-    const QString n = w->objectName();
+    const QString n = name(w);
+    const QRect hier = sichtbar(w);
     if (const auto* l = qobject_cast<QLabel*>(w)) {
       const QFontMetrics fm(l->font());
-      const QRect platz = l->contentsRect();
-      const int hoehe = l->wordWrap() ? l->heightForWidth(l->width()) : fm.height();
-      if (!l->wordWrap() && fm.horizontalAdvance(OhneKuerzel(l->text())) > platz.width())
-        fehler << n + QStringLiteral(": text %1 px wide in %2").arg(fm.horizontalAdvance(OhneKuerzel(l->text()))).arg(platz.width());
-      if (hoehe > platz.height()) fehler << n + QStringLiteral(": text %1 px high in %2").arg(hoehe).arg(platz.height());
+      const int breite = std::min(l->contentsRect().width(), hier.width());
+      const int hoehe = std::min(l->contentsRect().height(), hier.height());
+      const int textHoehe = l->wordWrap() ? l->heightForWidth(l->width()) : fm.height();
+      const int textBreite = fm.horizontalAdvance(OhneKuerzel(l->text()));
+      if (!l->wordWrap() && textBreite > breite) fehler << n + QStringLiteral(": text %1 px wide in %2").arg(textBreite).arg(breite);
+      if (textHoehe > hoehe) fehler << n + QStringLiteral(": text %1 px high in %2").arg(textHoehe).arg(hoehe);
     } else if (!qobject_cast<QAbstractScrollArea*>(w)) {
       const QSize braucht = w->minimumSizeHint();
-      if (w->width() < braucht.width() || w->height() < braucht.height())
-        fehler << n + QStringLiteral(": %1x%2 for %3x%4").arg(w->width()).arg(w->height()).arg(braucht.width()).arg(braucht.height());
+      if (hier.width() < braucht.width() || hier.height() < braucht.height())
+        fehler << n + QStringLiteral(": %1x%2 for %3x%4").arg(hier.width()).arg(hier.height()).arg(braucht.width()).arg(braucht.height());
     }
-    const QRect hier(w->mapTo(&Dialog, QPoint(0, 0)), w->size());
-    for (QWidget* v : steuer) {
-      if (v == w || v->objectName() < n) continue;
-      if (hier.intersects(QRect(v->mapTo(&Dialog, QPoint(0, 0)), v->size()))) fehler << n + QStringLiteral(" lies over ") + v->objectName();
-    }
+    for (QWidget* v : steuer)
+      if (v != w && name(v) > n && hier.intersects(sichtbar(v))) fehler << n + QStringLiteral(" lies over ") + name(v);
   }
   return fehler;
 }
@@ -1153,7 +1169,7 @@ TEST_F(DateiInfo, At16PointEveryTextFitsItsControl) {
     for (QDialog* dialog : std::initializer_list<QDialog*>{&d, &a}) {
       dialog->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-      EXPECT_EQ(Abgeschnitten(*dialog), QStringList()) << dialog->objectName().toStdString();
+      EXPECT_EQ(Abgeschnitten(*dialog).join(u'\n').toStdString(), "") << dialog->objectName().toStdString();
       dialog->hide();
     }
   }
