@@ -155,31 +155,31 @@ TEST_F(Sprachen, TheGreyedOKSaysWhyOverTheBus) {
     TFormAutorabfrage a;
     QString beideGruende, einGrund, keinGrund;
     bool angesagt = false;
+    // One step that ends the dialog itself: a later step for the same dialog would start while
+    // this one waits for the bus.
     test::TTastenfolge benutzer;
-    benutzer
-        .Dann("FormAutorabfrage",
-              [&](QDialog&) {
-                a.LabeledEditQVAutorID->setFocus(Qt::TabFocusReason);
-                QTest::keyClicks(a.LabeledEditQVAutorID, "1.000");
-                const auto ok = leser.Suchen("OK", kRolleKnopf);
-                if (!ok) return;
-                beideGruende = leser.Beschreibung(*ok);
-                leser.EreignisseLeeren();
-                a.ComboBoxQVLizenz->setFocus(Qt::TabFocusReason);
-                QTest::keyClick(a.ComboBoxQVLizenz, Qt::Key_Down);
-                angesagt = TBildschirmleser::Warten([&] {
-                  for (const auto& e : leser.Ereignisse())
-                    if (e.Pfad == ok->Pfad && e.Art == "PropertyChange" && e.Detail == "accessible-description") return true;
-                  return false;
-                });
-                einGrund = leser.Beschreibung(*ok);
-                a.LabeledEditQVAutorID->setFocus(Qt::TabFocusReason);
-                a.LabeledEditQVAutorID->selectAll();
-                QTest::keyClicks(a.LabeledEditQVAutorID, "1000");
-                TBildschirmleser::Warten([&] { return leser.Beschreibung(*ok).isEmpty(); });
-                keinGrund = leser.Beschreibung(*ok);
-              })
-        .Tasten("FormAutorabfrage", {Qt::Key_Escape});
+    benutzer.Dann("FormAutorabfrage", [&](QDialog&) {
+      a.LabeledEditQVAutorID->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(a.LabeledEditQVAutorID, "1.000");
+      const auto ok = leser.Suchen("OK", kRolleKnopf);
+      if (!ok) return QTest::keyClick(a.LabeledEditQVAutorID, Qt::Key_Escape);
+      beideGruende = leser.Beschreibung(*ok);
+      leser.EreignisseLeeren();
+      a.ComboBoxQVLizenz->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(a.ComboBoxQVLizenz, Qt::Key_Down);
+      angesagt = TBildschirmleser::Warten([&] {
+        for (const auto& e : leser.Ereignisse())
+          if (e.Pfad == ok->Pfad && e.Art == "PropertyChange" && e.Detail == "accessible-description") return true;
+        return false;
+      });
+      einGrund = leser.Beschreibung(*ok);
+      a.LabeledEditQVAutorID->setFocus(Qt::TabFocusReason);
+      a.LabeledEditQVAutorID->selectAll();
+      QTest::keyClicks(a.LabeledEditQVAutorID, "1000");
+      TBildschirmleser::Warten([&] { return leser.Beschreibung(*ok).isEmpty(); });
+      keinGrund = leser.Beschreibung(*ok);
+      QTest::keyClick(a.LabeledEditQVAutorID, Qt::Key_Escape);
+    });
     benutzer.Starten();
     a.exec();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
@@ -202,12 +202,10 @@ TEST_F(Sprachen, EachKeineAngabeBoxIsHeardByItsDate) {
     TFormDateiInfo d;
     QList<std::optional<TBildschirmleser::TKnoten>> gefunden;
     test::TTastenfolge benutzer;
-    benutzer
-        .Dann("FormDateiInfo",
-              [&](QDialog&) {
-                for (const QString& n : namen) gefunden << leser.Suchen(n, kRolleKontrollkaestchen);
-              })
-        .Tasten("FormDateiInfo", {Qt::Key_Escape});
+    benutzer.Dann("FormDateiInfo", [&](QDialog&) {
+      for (const QString& n : namen) gefunden << leser.Suchen(n, kRolleKontrollkaestchen);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
     benutzer.Starten();
     d.exec();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
