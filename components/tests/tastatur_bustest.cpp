@@ -139,6 +139,7 @@ TEST_F(Tastatur, ATypedDateIsStoredAsTyped) {
     });
     benutzer.Starten();
     const int ergebnis = d.exec();
+    TBildschirmleser::TastenAbwarten();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
     EXPECT_TRUE(angekommen);
     if (f.gemeint) {
@@ -186,6 +187,7 @@ TEST_F(Tastatur, TheCalendarOpensAndChoosesByKeys) {
     });
     benutzer.Starten();
     const int ergebnis = d.exec();
+    TBildschirmleser::TastenAbwarten();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
     EXPECT_TRUE(angekommen);
     ASSERT_TRUE(offen);
@@ -236,6 +238,7 @@ TEST_F(Tastatur, TheAuthorListAnswersItsKeys) {
     }
     benutzer.Starten();
     d.exec();
+    TBildschirmleser::TastenAbwarten();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
     EXPECT_TRUE(angekommen);
     ASSERT_TRUE(gesehen);
@@ -274,6 +277,7 @@ TEST_F(Tastatur, TheFileGridAnswersItsKeys) {
   });
   benutzer.Starten();
   d.exec();
+  TBildschirmleser::TastenAbwarten();
   ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
   EXPECT_TRUE(angekommen);
   EXPECT_EQ(menue, "SpTBXPopupMenuDateien");

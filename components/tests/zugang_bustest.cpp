@@ -89,6 +89,7 @@ TEST(Bildschirmleser, TheLicenceComboSaysItsChosenItem) {
         .Tasten("FormAutorabfrage", {Qt::Key_Escape});
     benutzer.Starten();
     a.exec();
+    TBildschirmleser::TastenAbwarten();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
     EXPECT_EQ(vorher.Name.toStdString(), name.toStdString());
     EXPECT_EQ(vorher.Text.toStdString(), lizenzen[1].toStdString());
@@ -182,6 +183,7 @@ TEST_F(Sprachen, TheGreyedOKSaysWhyOverTheBus) {
     });
     benutzer.Starten();
     a.exec();
+    TBildschirmleser::TastenAbwarten();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
     EXPECT_EQ(beideGruende.toStdString(), (id + u'\n' + lizenz).toStdString());
     EXPECT_TRUE(angesagt);
@@ -208,6 +210,7 @@ TEST_F(Sprachen, EachKeineAngabeBoxIsHeardByItsDate) {
     });
     benutzer.Starten();
     d.exec();
+    TBildschirmleser::TastenAbwarten();
     ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
     ASSERT_EQ(gefunden.size(), 2);
     ASSERT_TRUE(gefunden[0]) << namen[0].toStdString();
