@@ -15,6 +15,7 @@ packages=(
   curl ca-certificates openssl
   p7zip-full dosfstools dbus-daemon dbus-bin xvfb xauth
   at-spi2-core  # the accessibility bus the screen-reader tests read
+  libxtst-dev  # XTEST: the keyboard tests press real keys on the X server
   dbus-x11  # the session bus Qt starts under a bare xvfb-run, as the demo's test meets it
   subversion
   acl attr strace  # getfacl/setfacl, extended attributes and the syscall trace the storage tests read

@@ -2,26 +2,26 @@
 
 #include "components/ComboBoxQV.h"
 #include "components/LabeledEditQV.h"
+#include "components/Sperrgruende.h"
 #include "foundation/Einstellungen.h"
 #include "foundation/Uebersetzen.h"
 
 #include <QAnyStringView>
 #include <QComboBox>
 #include <QFont>
-#include <QIntValidator>
+#include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
-#include <QSize>
+#include <QVBoxLayout>
 #include <QString>
 
 namespace kiro {
 
 namespace {
-constexpr int kRand = 16;
-constexpr int kBreite = 420;
-constexpr int kZeile = 46;  // one edit and the caption above it
+constexpr int kBreite = 420;  // the designed width of the fields; a larger font widens them
 }  // namespace
 
 const QStringList& TFormAutorabfrage::Lizenztexte() {
@@ -43,13 +43,16 @@ TFormAutorabfrage::TFormAutorabfrage(QWidget* parent) : QDialog(parent) {
   schrift.setFamily(QStringLiteral("Tahoma"));
   setFont(schrift);
 
-  int y = kRand + 18;
+  // Laid out, not placed: the fields, captions and buttons grow with the font, and the window,
+  // which the user cannot resize, with them.
+  auto* senkrecht = new QVBoxLayout(this);
+  senkrecht->setSizeConstraint(QLayout::SetFixedSize);
   auto edit = [&](const char* name, const char* beschriftung) {
     auto* e = new TLabeledEditQV(this);
     e->setObjectName(QLatin1String(name));
     e->EditLabel()->setText(QString::fromUtf8(beschriftung));
-    e->setGeometry(kRand, y, kBreite, 22);
-    y += kZeile;
+    e->setMinimumWidth(kBreite);
+    senkrecht->addWidget(MitBeschriftung(e, this));
     return e;
   };
   LabeledEditQVAutorID = edit("LabeledEditQVAutorID", "Autor-ID");
@@ -59,8 +62,6 @@ TFormAutorabfrage::TFormAutorabfrage(QWidget* parent) : QDialog(parent) {
   LabeledEditQVBewertungspunkte->setEnabled(false);
   LabeledEditQVAufwandspunkteStunden = edit("LabeledEditQVAufwandspunkteStunden", "Eigener Arbeitsaufwand [h]");
   LabeledEditQVBemerkung = edit("LabeledEditQVBemerkung", "Bemerkung");
-  // A number only: text that is no whole number would silently become ID 0.
-  LabeledEditQVAutorID->setValidator(new QIntValidator(LabeledEditQVAutorID));
 
   LabelLizenz = new QLabel(QStringLiteral("Lizenz"), this);
   LabelLizenz->setObjectName(QStringLiteral("LabelLizenz"));
@@ -68,21 +69,23 @@ TFormAutorabfrage::TFormAutorabfrage(QWidget* parent) : QDialog(parent) {
   ComboBoxQVLizenz->setObjectName(QStringLiteral("ComboBoxQVLizenz"));
   ComboBoxQVLizenz->addItems(Lizenztexte());
   ComboBoxQVLizenz->setCurrentIndex(-1);
-  const int hoehe = LabelLizenz->sizeHint().height();
-  LabelLizenz->setGeometry(kRand, y - hoehe - 3, kBreite, hoehe);
-  ComboBoxQVLizenz->setGeometry(kRand, y, kBreite, 24);
-  y += 24 + 20;
+  ComboBoxQVLizenz->setMinimumWidth(kBreite);
+  senkrecht->addWidget(LabelLizenz);
+  senkrecht->addWidget(ComboBoxQVLizenz);
+  senkrecht->addSpacing(12);
 
   ButtonAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
   ButtonAbbrechen->setObjectName(QStringLiteral("ButtonAbbrechen"));
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
   ButtonOK->setDefault(true);
-  ButtonAbbrechen->setGeometry(kRand + kBreite - 2 * 90 - 8, y, 90, 26);
-  ButtonOK->setGeometry(kRand + kBreite - 90, y, 90, 26);
+  auto* knoepfe = new QHBoxLayout;
+  knoepfe->addStretch();
+  knoepfe->addWidget(ButtonAbbrechen);
+  knoepfe->addWidget(ButtonOK);
+  senkrecht->addLayout(knoepfe);
   connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(ButtonAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
-  setFixedSize(kBreite + 2 * kRand, y + 26 + kRand);
 
   setTabOrder(LabeledEditQVAutorID, LabeledEditQVAutor);
   setTabOrder(LabeledEditQVAutor, LabeledEditQVemail);
@@ -92,10 +95,11 @@ TFormAutorabfrage::TFormAutorabfrage(QWidget* parent) : QDialog(parent) {
   setTabOrder(ComboBoxQVLizenz, ButtonAbbrechen);
   setTabOrder(ButtonAbbrechen, ButtonOK);
 
-  connect(ComboBoxQVLizenz, &QComboBox::currentIndexChanged, this, [this] { OKPruefen(); });
-  connect(LabeledEditQVAutorID, &QLineEdit::textChanged, this, [this] { OKPruefen(); });
+  FSperre = new TSperrgruende(this, ButtonOK, [this] { return OKGesperrtWeil(); });
+  connect(ComboBoxQVLizenz, &QComboBox::currentIndexChanged, this, [this] { FSperre->Pruefen(); });
+  connect(LabeledEditQVAutorID, &QLineEdit::textChanged, this, [this] { FSperre->Pruefen(); });
   FormCreate();
-  OKPruefen();
+  FSperre->Pruefen();
 }
 
 void TFormAutorabfrage::FormCreate() {
@@ -110,10 +114,18 @@ void TFormAutorabfrage::FormCreate() {
   LabeledEditQVBemerkung->clear();
 }
 
-void TFormAutorabfrage::OKPruefen() {
-  const bool lizenz = ComboBoxQVLizenz->currentIndex() >= 0 || FLizenzUnbekannt.has_value();
-  const bool id = LabeledEditQVAutorID->text().isEmpty() || LabeledEditQVAutorID->hasAcceptableInput();
-  ButtonOK->setEnabled(lizenz && id);
+QStringList TFormAutorabfrage::OKGesperrtWeil() const {
+  QStringList gruende;
+  auto grund = [](const QLabel* Beschriftung, const QString& Schluessel, const char* Entwurf) {
+    return OhneKuerzel(Beschriftung->text()) + QStringLiteral(": ") +
+           Katalogtext(QStringLiteral("FormAutorabfrage.") + Schluessel, QString::fromUtf8(Entwurf));
+  };
+  if (!LabeledEditQVAutorID->GanzzahlGueltig())
+    gruende << grund(LabeledEditQVAutorID->EditLabel(), QStringLiteral("KeineGanzzahl"),
+                     "Keine ganze Zahl von -2147483648 bis 2147483647");
+  if (ComboBoxQVLizenz->currentIndex() < 0 && !FLizenzUnbekannt)
+    gruende << grund(LabelLizenz, QStringLiteral("KeineLizenz"), "Keine Lizenz gewählt");
+  return gruende;
 }
 
 void TFormAutorabfrage::SetAutor(const TAutor& Autor) {
@@ -133,7 +145,7 @@ void TFormAutorabfrage::SetAutor(const TAutor& Autor) {
     FLizenzUnbekannt = Autor.Lizenz;
     ComboBoxQVLizenz->setCurrentIndex(-1);
   }
-  OKPruefen();
+  FSperre->Pruefen();
 }
 
 TAutor TFormAutorabfrage::GetAutor() const {

@@ -4,8 +4,11 @@
 #include "components/AutorabfrageForm.h"
 #include "components/DateiDialogQV.h"
 #include "components/DialogAnzeigen.h"
+#include "components/DatumswahlQV.h"
 #include "components/KategoriewahlForm.h"
+#include "components/Kontextmenue.h"
 #include "components/LabeledEditQV.h"
+#include "components/Sperrgruende.h"
 #include "components/StringGridQV.h"
 #include "foundation/Dateitypen.h"
 #include "foundation/Konvertierung.h"
@@ -20,7 +23,8 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
-#include <QDateTimeEdit>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFont>
@@ -36,12 +40,10 @@
 #include <QObject>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QPoint>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSize>
 #include <QStringList>
-#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,15 +62,6 @@ namespace {
 // Rows 0 to 59 of the file-type table, and through bits 0 and 1 also rows 64 and 65.
 constexpr std::int64_t kAlleDateitypen = 0x0FFFFFFFFFFFFFFF;
 constexpr int kBildKante = 20;
-
-// A labelled edit in a box that leaves room above it for its caption.
-QWidget* MitBeschriftung(TLabeledEditQV* Edit, QWidget* Eltern) {
-  auto* kasten = new QWidget(Eltern);
-  auto* l = new QVBoxLayout(kasten);
-  l->setContentsMargins(0, Edit->EditLabel()->sizeHint().height() + 3, 0, 0);
-  l->addWidget(Edit);
-  return kasten;
-}
 
 TLabeledEditQV* Edit(const char* Name, const char* Beschriftung) {
   auto* e = new TLabeledEditQV;
@@ -95,30 +88,6 @@ QLabel* Beschriftung(QWidget* Eltern, const char* Name, const char* Text) {
   return l;
 }
 
-// A date picker that Tab leaves, like the platform's; the arrow keys move between day, month and
-// year (Qt's own edit walks its sections with Tab first).
-// Qt's edit moves to its next section through the same call when a separator is typed, so only
-// a real Tab or Shift+Tab leaves the picker.
-class TDatumswahl : public QDateTimeEdit {
- public:
-  using QDateTimeEdit::QDateTimeEdit;
-
- protected:
-  bool event(QEvent* Ereignis) override {
-    const auto* k = Ereignis->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(Ereignis) : nullptr;
-    FTab = k && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab);
-    const bool ergebnis = QDateTimeEdit::event(Ereignis);
-    FTab = false;
-    return ergebnis;
-  }
-  bool focusNextPrevChild(bool Vorwaerts) override {
-    return FTab ? QWidget::focusNextPrevChild(Vorwaerts) : QDateTimeEdit::focusNextPrevChild(Vorwaerts);
-  }
-
- private:
-  bool FTab = false;
-};
-
 // Tab and Shift+Tab move on from the description; Ctrl+Tab types a TAB into it.
 class TStrgTabEinfuegen : public QObject {
  public:
@@ -137,8 +106,9 @@ class TStrgTabEinfuegen : public QObject {
   }
 };
 
-// Return and F2 on the author list edit the focused author, as a double-click does, instead of
-// confirming the whole dialog.
+// Return and F2 on the author list edit the current author, the one a screen reader announced
+// (the row is current, not selected, when the list is reached by Tab), instead of confirming
+// the whole dialog.
 class TAutorTasten : public QObject {
  public:
   TAutorTasten(QObject* Eltern, std::function<void()> Bearbeiten) : QObject(Eltern), FBearbeiten(std::move(Bearbeiten)) {}
@@ -160,22 +130,23 @@ class TAutorTasten : public QObject {
   std::function<void()> FBearbeiten;
 };
 
-QDateTimeEdit* Datumswahl(QWidget* Eltern, const char* Name) {
-  auto* d = new TDatumswahl(Eltern);
+TDatumswahlQV* Datumswahl(QWidget* Eltern, const char* Name) {
+  auto* d = new TDatumswahlQV(Eltern);
   d->setObjectName(QLatin1String(Name));
-  d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  d->setCalendarPopup(true);
-  // Day 0 (1899-12-30) is the value that means no date; the default lower bound is later.
-  d->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
   d->setDateTime(TDateTime().AlsQDateTime());
   return d;
 }
 
-void KeineAngabeAnwenden(QCheckBox* Box, QLabel* Beschriftung, QDateTimeEdit* Wahl) {
+void KeineAngabeAnwenden(QCheckBox* Box, QLabel* Beschriftung, TDatumswahlQV* Wahl) {
   const bool keine = Box->isChecked();
   Beschriftung->setEnabled(!keine);
   Wahl->setEnabled(!keine);
   if (keine) Wahl->setDateTime(TDateTime().AlsQDateTime());
+}
+
+// A reason OK is greyed for, led by the field's caption.
+QString Grund(const QLabel* Beschriftung, const QString& Was) {
+  return OhneKuerzel(Beschriftung->text()) + QStringLiteral(": ") + Was;
 }
 
 }  // namespace
@@ -226,7 +197,6 @@ TFormDateiInfo::TFormDateiInfo(QWidget* parent) : QDialog(parent) {
   ListBoxAutoren = new QListWidget(this);
   ListBoxAutoren->setObjectName(QStringLiteral("ListBoxAutoren"));
   ListBoxAutoren->setMaximumHeight(90);
-  ListBoxAutoren->setContextMenuPolicy(Qt::CustomContextMenu);
   SpTBXPopupMenuAutor = new QMenu(this);
   SpTBXPopupMenuAutor->setObjectName(QStringLiteral("SpTBXPopupMenuAutor"));
   SpTBXPopupMenuAutor->addAction(ActionAutorAnfuegen);
@@ -279,7 +249,6 @@ TFormDateiInfo::TFormDateiInfo(QWidget* parent) : QDialog(parent) {
   StringGridQVDateien->horizontalHeader()->setStretchLastSection(true);
   StringGridQVDateien->verticalHeader()->setDefaultSectionSize(20);
   StringGridQVDateien->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGridQVDateien->setContextMenuPolicy(Qt::CustomContextMenu);
   SpTBXPopupMenuDateien = new QMenu(this);
   SpTBXPopupMenuDateien->setObjectName(QStringLiteral("SpTBXPopupMenuDateien"));
   SpTBXPopupMenuDateien->addAction(ActionDateiWahl);
@@ -329,12 +298,13 @@ TFormDateiInfo::TFormDateiInfo(QWidget* parent) : QDialog(parent) {
   connect(CheckBoxEinsatzAbKeineAngabe, &QCheckBox::clicked, this, [this] { CheckBoxEinsatzAbKeineAngabeClick(); });
   connect(CheckBoxEinsatzbisKeineAngabe, &QCheckBox::clicked, this, [this] { CheckBoxEinsatzAbKeineAngabeClick(); });
   connect(ListBoxAutoren, &QListWidget::itemDoubleClicked, this, [this] { ListBoxAutorenDblClick(); });
-  ListBoxAutoren->installEventFilter(new TAutorTasten(ListBoxAutoren, [this] { ListBoxAutorenDblClick(); }));
-  connect(ListBoxAutoren, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { SpTBXPopupMenuAutor->popup(ListBoxAutoren->viewport()->mapToGlobal(p)); });
-  connect(StringGridQVDateien, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    SpTBXPopupMenuDateien->popup(StringGridQVDateien->viewport()->mapToGlobal(p));
-  });
+  ListBoxAutoren->installEventFilter(new TAutorTasten(ListBoxAutoren, [this] { AutorBearbeiten(ListBoxAutoren->currentRow()); }));
+  // The add and remove actions have keys of their own, beside Shift+F10 for the whole menu.
+  ActionAutorAnfuegen->setShortcut(QKeySequence(Qt::Key_Insert));
+  ActionZeileNeu->setShortcut(QKeySequence(Qt::Key_Insert));
+  ActionZeileLoeschen->setShortcut(QKeySequence(Qt::Key_Delete));
+  KontextmenueAnbinden(ListBoxAutoren, SpTBXPopupMenuAutor);
+  KontextmenueAnbinden(StringGridQVDateien, SpTBXPopupMenuDateien);
   connect(ActionAutorAnfuegen, &QAction::triggered, this, [this] { ActionAutorAnfuegenExecute(); });
   connect(ActionFarbe, &QAction::triggered, this, [this] { ActionFarbeExecute(); });
   connect(ActionZeileNeu, &QAction::triggered, this, [this] { ActionZeileNeuExecute(); });
@@ -348,6 +318,31 @@ TFormDateiInfo::TFormDateiInfo(QWidget* parent) : QDialog(parent) {
   NachBeschriftungBenennen(MemoBeschreibung, LabelBeschreibung);
   NachBeschriftungBenennen(StringGridQVDateien, LabelDateien);
   BildknopfBenennen(BitBtnFarbe, QStringLiteral("Kategorie wählen..."));
+  // Both boxes read "Keine Angabe": a reader tells them apart by the date each belongs to.
+  CheckBoxEinsatzAbKeineAngabe->setAccessibleName(Grund(LabelEinsatzAb, OhneKuerzel(CheckBoxEinsatzAbKeineAngabe->text())));
+  CheckBoxEinsatzbisKeineAngabe->setAccessibleName(Grund(LabelEinsatzBis, OhneKuerzel(CheckBoxEinsatzbisKeineAngabe->text())));
+  const QString keinDatum = Katalogtext(QStringLiteral("FormDateiInfo.KeinDatum"), QStringLiteral("Kein gültiges Datum (TT.MM.JJJJ)"));
+  DateTimePickerEinsatzAb->HinweisSetzen(keinDatum);
+  DateTimePickerEinsatzBis->HinweisSetzen(keinDatum);
+
+  FSperre = new TSperrgruende(this, ButtonOK, [this] { return OKGesperrtWeil(); });
+  for (TDatumswahlQV* d : {DateTimePickerEinsatzAb, DateTimePickerEinsatzBis})
+    connect(d, &TDatumswahlQV::GueltigkeitGeaendert, this, [this] { FSperre->Pruefen(); });
+  connect(LabeledEditQVObjektID, &QLineEdit::textChanged, this, [this] { FSperre->Pruefen(); });
+  FSperre->Pruefen();
+}
+
+QStringList TFormDateiInfo::OKGesperrtWeil() const {
+  QStringList gruende;
+  const std::pair<QLabel*, TDatumswahlQV*> daten[] = {{LabelEinsatzAb, DateTimePickerEinsatzAb},
+                                                      {LabelEinsatzBis, DateTimePickerEinsatzBis}};
+  for (const auto& [beschriftung, wahl] : daten)
+    if (wahl->isEnabled() && !wahl->Gueltig()) gruende << Grund(beschriftung, wahl->Hinweis());
+  if (!LabeledEditQVObjektID->GanzzahlGueltig())
+    gruende << Grund(LabeledEditQVObjektID->EditLabel(),
+                     Katalogtext(QStringLiteral("FormDateiInfo.KeineGanzzahl"),
+                                 QStringLiteral("Keine ganze Zahl von -2147483648 bis 2147483647")));
+  return gruende;
 }
 
 void TFormDateiInfo::showEvent(QShowEvent* event) {
@@ -370,12 +365,18 @@ void TFormDateiInfo::AutorenAnzeigen() {
 void TFormDateiInfo::EinsatzzeitraumAktualisieren() {
   KeineAngabeAnwenden(CheckBoxEinsatzAbKeineAngabe, LabelEinsatzAb, DateTimePickerEinsatzAb);
   KeineAngabeAnwenden(CheckBoxEinsatzbisKeineAngabe, LabelEinsatzBis, DateTimePickerEinsatzBis);
+  if (FSperre) FSperre->Pruefen();
 }
 
 void TFormDateiInfo::ListBoxAutorenDblClick() {
-  Abgesichert(QStringLiteral("Autor bearbeiten"), [this] {
-    const int zeile = ListBoxAutoren->currentRow();
-    if (zeile < 0 || zeile >= Autoren.size() || !ListBoxAutoren->currentItem()->isSelected()) {
+  // A double-click edits only a row the mouse has selected.
+  const QListWidgetItem* zeile = ListBoxAutoren->currentItem();
+  AutorBearbeiten(zeile && zeile->isSelected() ? ListBoxAutoren->currentRow() : -1);
+}
+
+void TFormDateiInfo::AutorBearbeiten(int zeile) {
+  Abgesichert(QStringLiteral("Autor bearbeiten"), [this, zeile] {
+    if (zeile < 0 || zeile >= Autoren.size()) {
       QApplication::beep();
       return;
     }

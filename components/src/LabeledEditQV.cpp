@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QSize>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <algorithm>
 #include <charconv>
@@ -35,7 +37,38 @@ std::string Fest(double Wert, int Nachkomma) {
   return r.ec == std::errc() ? std::string(puffer, r.ptr) : std::string("0");
 }
 
+class TBeschriftungskasten : public QWidget {
+ public:
+  TBeschriftungskasten(TLabeledEditQV* Edit, QWidget* Eltern) : QWidget(Eltern), FEdit(Edit) {
+    FLayout = new QVBoxLayout(this);
+    FLayout->addWidget(Edit);
+    Abstaende();
+  }
+  QSize minimumSizeHint() const override { return Breiter(QWidget::minimumSizeHint()); }
+  QSize sizeHint() const override { return Breiter(QWidget::sizeHint()); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Polish || e->type() == QEvent::FontChange) Abstaende();
+    return QWidget::event(e);
+  }
+
+ private:
+  void Abstaende() {
+    const int oben = FEdit->EditLabel() ? FEdit->EditLabel()->sizeHint().height() + kBeschriftungAbstand : 0;
+    FLayout->setContentsMargins(0, oben, 0, 0);
+  }
+  QSize Breiter(QSize s) const {
+    if (FEdit->EditLabel()) s.setWidth(std::max(s.width(), FEdit->EditLabel()->sizeHint().width()));
+    return s;
+  }
+  TLabeledEditQV* FEdit;
+  QVBoxLayout* FLayout;
+};
+
 }  // namespace
+
+QWidget* MitBeschriftung(TLabeledEditQV* Edit, QWidget* Eltern) { return new TBeschriftungskasten(Edit, Eltern); }
 
 QString ZahlAnzeigen(double Wert, int Nachkomma, int Praezision) {
   if (std::isnan(Wert)) return QStringLiteral("NAN");
@@ -100,6 +133,8 @@ bool TLabeledEditQV::FloatFaktorSetzen(float Faktor) {
 }
 
 std::int32_t TLabeledEditQV::LeseAlsInteger() const { return StrToIntSicher(text()); }
+bool TLabeledEditQV::GanzzahlGueltig() const { return text().isEmpty() || GanzzahlAusText(text()).has_value(); }
+
 std::int64_t TLabeledEditQV::LeseAlsInteger64() const { return StrToInt64Sicher(text()); }
 
 float TLabeledEditQV::LeseAlsGrad() const {

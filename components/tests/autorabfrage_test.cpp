@@ -138,13 +138,14 @@ TEST(FormAutorabfrage, TypedValues) {
   d.LabeledEditQVAufwandspunkteStunden->setText(QStringLiteral("1e39"));
   EXPECT_EQ(d.GetAutor().AufwandStunden, 0.0f);
 
-  // An ID that is no whole number cannot be typed, and a half-typed one cannot be confirmed.
+  // An ID that is no whole number stays as typed and cannot be confirmed, nor can a half-typed one.
   d.LabeledEditQVAutorID->clear();
   d.LabeledEditQVAutorID->setFocus();
   d.LabeledEditQVAutorID->insert(QStringLiteral("12"));
-  d.LabeledEditQVAutorID->insert(QStringLiteral("a"));
-  EXPECT_EQ(d.LabeledEditQVAutorID->text(), QStringLiteral("12"));
   EXPECT_TRUE(d.ButtonOK->isEnabled());
+  d.LabeledEditQVAutorID->insert(QStringLiteral("a"));
+  EXPECT_EQ(d.LabeledEditQVAutorID->text(), QStringLiteral("12a"));
+  EXPECT_FALSE(d.ButtonOK->isEnabled());
   d.LabeledEditQVAutorID->setText(QStringLiteral("-"));
   EXPECT_FALSE(d.ButtonOK->isEnabled());
   d.LabeledEditQVAutorID->setText(QStringLiteral("-8"));

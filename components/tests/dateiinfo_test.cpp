@@ -4,6 +4,7 @@
 #include "components/DateiDialogQV.h"
 #include "components/DateiInfoBearbeitung.h"
 #include "components/DateiInfoForm.h"
+#include "components/DatumswahlQV.h"
 #include "components/DialogAnzeigen.h"
 #include "components/KategoriewahlForm.h"
 #include "components/LabeledEditQV.h"
@@ -13,37 +14,50 @@
 #include "foundation/Meldung.h"
 #include "foundation/Ordner.h"
 #include "foundation/Sprachtabelle.h"
+#include "foundation/Uebersetzen.h"
 #include "testsupport/Gebietsschema.h"
 #include "testsupport/Protokollfaenger.h"
 #include "testsupport/TempOrdner.h"
 #include "support/Tastenfolge.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QChar>
+#include <QClipboard>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
-#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QKeySequence>
 #include <QKeyCombination>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
+#include <QPoint>
 #include <QListWidget>
 #include <QLocale>
 #include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -52,8 +66,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <random>
 #include <string>
 
 using namespace kiro;
@@ -697,4 +715,463 @@ TEST_F(DateiInfo, EveryControlHasAnAccessibleNameInTheWindowsLanguage) {
     EXPECT_EQ(d.BitBtnFarbe->text().toStdString(), "...");
     EXPECT_EQ(d.BitBtnFarbe->toolTip().toStdString(), f.namen.value("BitBtnFarbe").toStdString());
   }
+}
+
+namespace {
+
+// A date as a person types it, with the date it means (none for a day that does not exist or a
+// text that is no date). The meaning comes from the generator, not from the field's reader.
+struct TGetippt {
+  QString Text;
+  std::optional<QDate> Gemeint;
+};
+
+QList<TGetippt> Datumseingaben() {
+  QList<TGetippt> f = {{"15.04.2025", QDate(2025, 4, 15)}, {"29.02.2023", std::nullopt},
+                       {"31.04.2024", std::nullopt},       {"29.02.2024", QDate(2024, 2, 29)},
+                       {"15.04.202", std::nullopt},        {"00.01.2024", std::nullopt},
+                       {"15.13.2024", std::nullopt},       {"1.4.2025", QDate(2025, 4, 1)},
+                       {"15/04/2025", QDate(2025, 4, 15)}, {"15.04.2o25", std::nullopt}};
+  std::mt19937 zufall(47);
+  for (int i = 0; i < 8; ++i) {
+    const int j = 1930 + int(zufall() % 100), m = 1 + int(zufall() % 12), t = 1 + int(zufall() % 31);
+    const QDate d(j, m, t);
+    const std::optional<QDate> gemeint = d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    const QString tt = QString::number(t).rightJustified(2, u'0'), mm = QString::number(m).rightJustified(2, u'0');
+    const QString jjjj = QString::number(j), jj = jjjj.right(2);
+    f += {{tt + u'.' + mm + u'.' + jjjj, gemeint}, {tt + mm + jjjj, gemeint}, {tt + u'.' + mm + u'.' + jj, gemeint},
+          {tt + mm + jj, gemeint}};
+  }
+  return f;
+}
+
+// The ways a user enters a date into the field that has the focus after Tab: the cursor where
+// Tab leaves it, at the start, inside the month, the day selected, by a click, or pasted.
+struct TWeg {
+  const char* Name;
+  std::function<void(QWidget& Feld, const QString& Text)> Eingeben;
+};
+
+const TWeg kWege[] = {
+    {"typed after Tab", [](QWidget& f, const QString& t) { QTest::keyClicks(&f, t); }},
+    {"typed from the start",
+     [](QWidget& f, const QString& t) {
+       QTest::keyClick(&f, Qt::Key_Home);
+       QTest::keyClicks(&f, t);
+     }},
+    {"typed from inside",
+     [](QWidget& f, const QString& t) {
+       QTest::keyClick(&f, Qt::Key_Home);
+       for (int i = 0; i < 4; ++i) QTest::keyClick(&f, Qt::Key_Right);
+       QTest::keyClicks(&f, t);
+     }},
+    {"typed over the selected day",
+     [](QWidget& f, const QString& t) {
+       QTest::keyClick(&f, Qt::Key_Home);
+       QTest::keyClick(&f, Qt::Key_Right, Qt::ShiftModifier);
+       QTest::keyClick(&f, Qt::Key_Right, Qt::ShiftModifier);
+       QTest::keyClicks(&f, t);
+     }},
+    {"typed after a click",
+     [](QWidget& f, const QString& t) {
+       QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(f.width() / 3, f.height() / 2));
+       QTest::keyClicks(&f, t);
+     }},
+    {"pasted",
+     [](QWidget& f, const QString& t) {
+       QApplication::clipboard()->setText(t);
+       QTest::keyClick(&f, Qt::Key_V, Qt::ControlModifier);
+     }},
+};
+
+}  // namespace
+
+// Whatever way a date is typed, under a German or an English locale, the date stored is the
+// date typed; a text that is no date is refused where it stands: the field says so, OK is greyed
+// with that reason, Return shows it, and the old date stays.
+TEST_F(DateiInfoGezeigt, ATypedDateIsStoredAsTypedOrRefusedVisibly) {
+  const QDate alt(2024, 3, 1);
+  for (const QLocale& gebiet : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    TGebietsschema schema(gebiet);
+    for (const TGetippt& g : Datumseingaben()) {
+      for (const TWeg& weg : kWege) {
+        SCOPED_TRACE(gebiet.name().toStdString() + " " + weg.Name + " " + g.Text.toStdString());
+        TFormDateiInfo d;
+        TDateiInfoFelder felder;
+        felder.EinsatzAb = TDateTime::AusDatum(alt);
+        d.Fuellen(felder);
+        Meldungen.clear();
+        bool okGrau = false, feldSagtEs = false;
+        QString fokus;
+        test::TTastenfolge benutzer;
+        benutzer.Dann("FormDateiInfo", [&](QDialog&) {
+          d.BitBtnFarbe->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(d.BitBtnFarbe, Qt::Key_Tab);
+          fokus = QApplication::focusWidget()->objectName();
+          weg.Eingeben(*QApplication::focusWidget(), g.Text);
+          okGrau = !d.ButtonOK->isEnabled() && !d.ButtonOK->toolTip().isEmpty();
+          feldSagtEs = !d.DateTimePickerEinsatzAb->toolTip().isEmpty();
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+          if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        benutzer.Starten();
+        const int ergebnis = d.exec();
+        ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+        ASSERT_EQ(fokus, "DateTimePickerEinsatzAb");
+        TDateiInfoFelder raus;
+        d.Auslesen(raus);
+        if (g.Gemeint) {
+          EXPECT_EQ(ergebnis, QDialog::Accepted);
+          EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), *g.Gemeint);
+          EXPECT_TRUE(Meldungen.isEmpty());
+        } else {
+          EXPECT_EQ(ergebnis, QDialog::Rejected);
+          EXPECT_TRUE(okGrau);
+          EXPECT_TRUE(feldSagtEs);
+          ASSERT_EQ(Meldungen.size(), 1);
+          EXPECT_TRUE(Meldungen[0].startsWith("Einsetzbar ab: ")) << Meldungen[0].toStdString();
+          EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), alt);
+        }
+      }
+    }
+  }
+}
+
+// The object ID takes what the reader stores as typed; any other text greys OK with the reason,
+// which Return shows, instead of becoming 0.
+TEST_F(DateiInfoGezeigt, AnObjectIdThatIsNoWholeNumberIsRefusedVisibly) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> zahl;
+  } faelle[] = {{"20817", 20817},       {"-8", -8},         {"+5", 5},           {"2147483647", 2147483647},
+                {"-2147483648", INT32_MIN}, {"2147483648", {}}, {"-2147483649", {}}, {"20817x", {}},
+                {"12abc", {}},          {"1e5", {}},        {"1.000", {}},       {"4,711", {}},
+                {"\u0664\u0667", {}}};
+  for (const QLocale& gebiet : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    TGebietsschema schema(gebiet);
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(gebiet.name().toStdString() + " " + f.text);
+      TFormDateiInfo d;
+      TDateiInfoFelder felder;
+      felder.ObjektID = 99;
+      d.Fuellen(felder);
+      Meldungen.clear();
+      test::TTastenfolge benutzer;
+      benutzer.Dann("FormDateiInfo", [&](QDialog&) {
+        d.LabeledEditQVObjektID->setFocus(Qt::TabFocusReason);
+        d.LabeledEditQVObjektID->selectAll();
+        // Key by key, as an input method sends digits of another script too.
+        for (const QChar c : QString::fromUtf8(f.text))
+          QTest::sendKeyEvent(QTest::Click, d.LabeledEditQVObjektID, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(d.LabeledEditQVObjektID, Qt::Key_Return);
+        if (d.isVisible()) QTest::keyClick(d.LabeledEditQVObjektID, Qt::Key_Escape);
+      });
+      benutzer.Starten();
+      const int ergebnis = d.exec();
+      ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+      EXPECT_EQ(d.LabeledEditQVObjektID->text(), QString::fromUtf8(f.text));
+      if (f.zahl) {
+        EXPECT_EQ(ergebnis, QDialog::Accepted);
+        TDateiInfoFelder raus;
+        d.Auslesen(raus);
+        EXPECT_EQ(raus.ObjektID, *f.zahl);
+      } else {
+        EXPECT_EQ(ergebnis, QDialog::Rejected);
+        EXPECT_FALSE(d.ButtonOK->isEnabled());
+        ASSERT_EQ(Meldungen.size(), 1);
+        EXPECT_TRUE(Meldungen[0].startsWith("Objekt-ID: ")) << Meldungen[0].toStdString();
+        EXPECT_EQ(d.ButtonOK->toolTip(), Meldungen[0]);
+        EXPECT_EQ(d.ButtonOK->accessibleDescription(), Meldungen[0]);
+      }
+    }
+  }
+}
+
+// A keyboard user who arrives at the author list by Tab finds the first author current but not
+// selected: Return and F2 edit that author; Insert adds one; Shift+F10 opens the list's and the
+// grid's menus; Insert and Delete add and remove grid rows.
+TEST_F(DateiInfoGezeigt, TheKeyboardReachesTheAuthorAndFileActions) {
+  for (const Qt::Key taste : {Qt::Key_Return, Qt::Key_F2}) {
+    SCOPED_TRACE(taste);
+    TFormDateiInfo d;
+    TDateiInfoFelder felder;
+    felder.Autoren = {Autor(7, 2.5f, Liz_Standard, "Anna", "a@x", "")};
+    felder.Dateien = QStringList{"eins.ls3", "zwei.ls3"};
+    d.Fuellen(felder);
+    QString bearbeitet, neu, menueAutor, menueDateien;
+    QStringList zeilenNachEinfuegen, zeilenNachLoeschen;
+    auto zeilen = [&] {
+      QStringList z;
+      for (int i = 1; i < d.StringGridQVDateien->RowCount(); ++i) z << d.StringGridQVDateien->Cells(0, i);
+      return z;
+    };
+    test::TTastenfolge benutzer;
+    benutzer
+        .Dann("FormDateiInfo",
+              [&](QDialog&) {
+                d.LabeledEditQVVersion->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(d.LabeledEditQVVersion, Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), taste);
+              })
+        .Dann("FormAutorabfrage",
+              [&](QDialog& a) {
+                bearbeitet = dynamic_cast<TFormAutorabfrage&>(a).LabeledEditQVAutor->text();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+              })
+        .Dann("FormDateiInfo", [&](QDialog&) { QTest::keyClick(d.ListBoxAutoren, Qt::Key_Insert); })
+        .Dann("FormAutorabfrage",
+              [&](QDialog& a) {
+                neu = a.objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+              })
+        .Dann("FormDateiInfo",
+              [&](QDialog&) {
+                QTest::keyClick(d.ListBoxAutoren, Qt::Key_F10, Qt::ShiftModifier);
+                if (QWidget* m = QApplication::activePopupWidget()) {
+                  menueAutor = m->objectName();
+                  m->close();
+                }
+                d.StringGridQVDateien->setFocus(Qt::TabFocusReason);
+                d.StringGridQVDateien->setCurrentCell(1, 0);
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_F10, Qt::ShiftModifier);
+                if (QWidget* m = QApplication::activePopupWidget()) {
+                  menueDateien = m->objectName();
+                  m->close();
+                }
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_Insert);
+                zeilenNachEinfuegen = zeilen();
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_Delete);
+                QTest::keyClick(d.StringGridQVDateien, Qt::Key_Delete);
+                zeilenNachLoeschen = zeilen();
+              })
+        .Tasten("FormDateiInfo", {Qt::Key_Escape});
+    benutzer.Starten();
+    d.exec();
+    ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+    EXPECT_EQ(bearbeitet, "Anna");
+    EXPECT_EQ(neu, "FormAutorabfrage");
+    EXPECT_EQ(menueAutor, "SpTBXPopupMenuAutor");
+    EXPECT_EQ(menueDateien, "SpTBXPopupMenuDateien");
+    EXPECT_EQ(zeilenNachEinfuegen.size(), 3);
+    EXPECT_EQ(zeilenNachEinfuegen.count(QString()), 1);
+    EXPECT_EQ(zeilenNachLoeschen.size(), 1);
+  }
+}
+
+// The two "Keine Angabe" boxes are named after the date each belongs to, in the window's language.
+TEST_F(DateiInfo, EachKeineAngabeBoxIsNamedAfterItsDate) {
+  TEnglisch englisch(Temp,
+                     "FormDateiInfo.LabelEinsatzAb.Caption = Usable from\n"
+                     "FormDateiInfo.LabelEinsatzBis.Caption = Usable until\n"
+                     "FormDateiInfo.CheckBoxEinsatzAbKeineAngabe.Caption = Not given\n"
+                     "FormDateiInfo.CheckBoxEinsatzbisKeineAngabe.Caption = Not given\n");
+  for (TSprachtabelle* tabelle : {static_cast<TSprachtabelle*>(nullptr), &englisch.Tabelle}) {
+    Sprachtabelle = tabelle;
+    TFormDateiInfo d;
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString(); };
+    EXPECT_EQ(name(d.CheckBoxEinsatzAbKeineAngabe), tabelle ? "Usable from: Not given" : "Einsetzbar ab: Keine Angabe");
+    EXPECT_EQ(name(d.CheckBoxEinsatzbisKeineAngabe), tabelle ? "Usable until: Not given" : "Einsetzbar bis: Keine Angabe");
+  }
+}
+
+// A greyed OK says why in the window's language: the field's caption and what is wrong with it.
+TEST_F(DateiInfo, TheReasonsForAGreyedOKAreInTheWindowsLanguage) {
+  TEnglisch englisch(Temp,
+                     "FormDateiInfo.LabelEinsatzAb.Caption = Usable from\n"
+                     "FormDateiInfo.LabeledEditQVObjektID.EditLabel.Caption = Object ID\n"
+                     "FormDateiInfo.KeinDatum = No valid date (DD.MM.YYYY)\n"
+                     "FormDateiInfo.KeineGanzzahl = No whole number from -2147483648 to 2147483647\n"
+                     "FormAutorabfrage.LabeledEditQVAutorID.EditLabel.Caption = Author ID\n"
+                     "FormAutorabfrage.LabelLizenz.Caption = Licence\n"
+                     "FormAutorabfrage.KeineGanzzahl = No whole number from -2147483648 to 2147483647\n"
+                     "FormAutorabfrage.KeineLizenz = No licence chosen\n");
+  const struct {
+    const char* fall;
+    std::function<QPushButton*(TFormDateiInfo&, TFormAutorabfrage&)> verderben;
+    const char *deutsch, *englisch;
+  } faelle[] = {
+      {"a date that does not exist",
+       [](TFormDateiInfo& d, TFormAutorabfrage&) {
+         d.DateTimePickerEinsatzAb->setText("31.04.2024");
+         return d.ButtonOK;
+       },
+       "Einsetzbar ab: Kein gültiges Datum (TT.MM.JJJJ)", "Usable from: No valid date (DD.MM.YYYY)"},
+      {"an object ID with letters",
+       [](TFormDateiInfo& d, TFormAutorabfrage&) {
+         d.LabeledEditQVObjektID->setText("20817x");
+         return d.ButtonOK;
+       },
+       "Objekt-ID: Keine ganze Zahl von -2147483648 bis 2147483647",
+       "Object ID: No whole number from -2147483648 to 2147483647"},
+      {"an author ID with a group separator",
+       [](TFormDateiInfo&, TFormAutorabfrage& a) {
+         a.ComboBoxQVLizenz->setCurrentIndex(0);
+         a.LabeledEditQVAutorID->setText("1.000");
+         return a.ButtonOK;
+       },
+       "Autor-ID: Keine ganze Zahl von -2147483648 bis 2147483647",
+       "Author ID: No whole number from -2147483648 to 2147483647"},
+      {"no licence",
+       [](TFormDateiInfo&, TFormAutorabfrage& a) {
+         a.ComboBoxQVLizenz->setCurrentIndex(-1);
+         return a.ButtonOK;
+       },
+       "Lizenz: Keine Lizenz gewählt", "Licence: No licence chosen"},
+  };
+  for (TSprachtabelle* tabelle : {static_cast<TSprachtabelle*>(nullptr), &englisch.Tabelle}) {
+    Sprachtabelle = tabelle;
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(std::string(tabelle ? "English " : "Deutsch ") + f.fall);
+      TFormDateiInfo d;
+      TFormAutorabfrage a;
+      QPushButton* ok = f.verderben(d, a);
+      const std::string erwartet = tabelle ? f.englisch : f.deutsch;
+      EXPECT_FALSE(ok->isEnabled());
+      EXPECT_EQ(ok->toolTip().toStdString(), erwartet);
+      EXPECT_EQ(ok->accessibleDescription().toStdString(), erwartet);
+    }
+  }
+}
+
+// A keyboard user who tabs into "Einsetzbar ab" opens the calendar with F4, Alt+Down or Space;
+// there Right goes a day on and Down a week on, and Return chooses that day and closes the
+// calendar without confirming the dialog, which Return then confirms.
+TEST_F(DateiInfoGezeigt, TheCalendarWorksByKeyboard) {
+  const QKeyCombination oeffnen[] = {Qt::Key_F4, Qt::ALT | Qt::Key_Down, Qt::Key_Space};
+  for (const QKeyCombination taste : oeffnen) {
+    SCOPED_TRACE(QKeySequence(taste).toString().toStdString());
+    TFormDateiInfo d;
+    TDateiInfoFelder felder;
+    felder.EinsatzAb = TDateTime::AusDatum(QDate(2024, 3, 1));
+    d.Fuellen(felder);
+    QString fokus;
+    bool offen = false, nachWahlOffen = true, dialogNachWahlDa = false;
+    QDate imFeld;
+    test::TTastenfolge benutzer;
+    benutzer.Dann("FormDateiInfo", [&](QDialog&) {
+      d.BitBtnFarbe->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(d.BitBtnFarbe, Qt::Key_Tab);
+      fokus = QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), taste.key(), taste.keyboardModifiers());
+      QWidget* aufklapp = QApplication::activePopupWidget();
+      offen = aufklapp && aufklapp->findChild<QCalendarWidget*>() && aufklapp->isVisible();
+      if (!offen) {
+        d.reject();
+        return;
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      nachWahlOffen = aufklapp->isVisible();
+      dialogNachWahlDa = d.isVisible();
+      imFeld = QDate::fromString(d.DateTimePickerEinsatzAb->text(), "dd.MM.yyyy");
+      if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    benutzer.Starten();
+    const int ergebnis = d.exec();
+    ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+    EXPECT_EQ(fokus, "DateTimePickerEinsatzAb");
+    ASSERT_TRUE(offen);
+    EXPECT_FALSE(nachWahlOffen);
+    EXPECT_TRUE(dialogNachWahlDa);
+    EXPECT_EQ(imFeld, QDate(2024, 3, 9));
+    EXPECT_EQ(ergebnis, QDialog::Accepted);
+    TDateiInfoFelder raus;
+    d.Auslesen(raus);
+    EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), QDate(2024, 3, 9));
+  }
+}
+
+namespace {
+
+// Why a control of a shown dialog does not show its whole text ("" when it does): a caption
+// narrower or lower than its text, a field or button smaller than its text needs, or a control
+// laid over another.
+QStringList Abgeschnitten(QDialog& Dialog) {
+  QStringList fehler;
+  QList<QWidget*> steuer;
+  for (QWidget* w : Dialog.findChildren<QWidget*>()) {
+    // Qt's own parts of a control (a spin box's edit) are named "qt_...".
+    if (!w->isVisibleTo(&Dialog) || w->objectName().startsWith(QStringLiteral("qt_")) || w->isWindow()) continue;
+    const bool teil = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                      qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractScrollArea*>(w);
+    if (!teil) continue;
+    // Parts of a control (the date field's button) belong to it.
+    bool innen = false;
+    for (QWidget* p = w->parentWidget(); p && p != &Dialog; p = p->parentWidget())
+      innen = innen || qobject_cast<QLineEdit*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractScrollArea*>(p);
+    if (!innen) steuer << w;
+  }
+  // What of a control can be seen: its parents and the dialog cut it off at their edges.
+  auto sichtbar = [&Dialog](const QWidget* w) {
+    QRect r(w->mapTo(&Dialog, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != &Dialog; p = p->parentWidget())
+      r &= QRect(p->mapTo(&Dialog, QPoint(0, 0)), p->size());
+    return r & Dialog.rect();
+  };
+  // A caption of a labelled edit has no name of its own: its text names it.
+  auto name = [](const QWidget* w) {
+    const auto* l = qobject_cast<const QLabel*>(w);
+    return !w->objectName().isEmpty() ? w->objectName() : l ? u'"' + l->text() + u'"' : QString();
+  };
+  for (QWidget* w : steuer) {
+    const QString n = name(w);
+    const QRect hier = sichtbar(w);
+    if (const auto* l = qobject_cast<QLabel*>(w)) {
+      const QFontMetrics fm(l->font());
+      const int breite = std::min(l->contentsRect().width(), hier.width());
+      const int hoehe = std::min(l->contentsRect().height(), hier.height());
+      const int textHoehe = l->wordWrap() ? l->heightForWidth(l->width()) : fm.height();
+      const int textBreite = fm.horizontalAdvance(OhneKuerzel(l->text()));
+      if (!l->wordWrap() && textBreite > breite) fehler << n + QStringLiteral(": text %1 px wide in %2").arg(textBreite).arg(breite);
+      if (textHoehe > hoehe) fehler << n + QStringLiteral(": text %1 px high in %2").arg(textHoehe).arg(hoehe);
+    } else if (!qobject_cast<QAbstractScrollArea*>(w)) {
+      const QSize braucht = w->minimumSizeHint();
+      if (hier.width() < braucht.width() || hier.height() < braucht.height())
+        fehler << n + QStringLiteral(": %1x%2 for %3x%4").arg(hier.width()).arg(hier.height()).arg(braucht.width()).arg(braucht.height());
+    }
+    for (QWidget* v : steuer)
+      if (v != w && name(v) > n && hier.intersects(sichtbar(v))) fehler << n + QStringLiteral(" lies over ") + name(v);
+  }
+  return fehler;
+}
+
+}  // namespace
+
+// With a 16 pt desktop font both dialogs grow: every caption, field and button shows its whole
+// text, and nothing lies over anything else, in German and in English.
+TEST_F(DateiInfo, At16PointEveryTextFitsItsControl) {
+  TEnglisch englisch(Temp,
+                     "FormDateiInfo.LabeledEditQVDateiname.EditLabel.Caption = File name\n"
+                     "FormDateiInfo.LabeledEditQVVersion.EditLabel.Caption = File format version\n"
+                     "FormDateiInfo.LabelEinsatzAb.Caption = Usable from\n"
+                     "FormDateiInfo.CheckBoxEinsatzAbKeineAngabe.Caption = Not specified\n"
+                     "FormDateiInfo.LabelEinsatzBis.Caption = Usable until\n"
+                     "FormDateiInfo.CheckBoxEinsatzbisKeineAngabe.Caption = Not specified\n"
+                     "FormDateiInfo.LabeledEditQVObjektID.EditLabel.Caption = Object ID\n"
+                     "FormDateiInfo.LabelDateien.Caption = Files this file needs\n"
+                     "FormDateiInfo.ButtonAbbrechen.Caption = Cancel\n"
+                     "FormAutorabfrage.LabeledEditQVAufwandspunkteStunden.EditLabel.Caption = Own effort [h]\n"
+                     "FormAutorabfrage.LabelLizenz.Caption = Licence\n"
+                     "FormAutorabfrage.ButtonAbbrechen.Caption = Cancel\n");
+  const QFont vorher = QApplication::font();
+  QFont gross = vorher;
+  gross.setPointSize(16);
+  QApplication::setFont(gross);
+  for (TSprachtabelle* tabelle : {static_cast<TSprachtabelle*>(nullptr), &englisch.Tabelle}) {
+    Sprachtabelle = tabelle;
+    SCOPED_TRACE(tabelle ? "English" : "Deutsch");
+    TFormDateiInfo d;
+    TDateiInfoFelder felder;
+    felder.Autoren = {Autor(4711, 12.5f, Liz_Standard, "Anna Weber", "anna.weber@example.org", "")};
+    d.Fuellen(felder);
+    TFormAutorabfrage a;
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&d, &a}) {
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+      EXPECT_EQ(Abgeschnitten(*dialog).join(u'\n').toStdString(), "") << dialog->objectName().toStdString();
+      dialog->hide();
+    }
+  }
+  QApplication::setFont(vorher);
 }

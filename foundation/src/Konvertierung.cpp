@@ -169,9 +169,11 @@ QString GrossAZ(const QString& Text) {
   return s;
 }
 
+std::optional<std::int32_t> GanzzahlAusText(const QString& Text) { return GanzeZahl<std::int32_t>(Text); }
+
 std::int32_t StrToIntSicher(const QString& Text) {
   if (Text.isEmpty()) return 0;
-  if (const auto w = GanzeZahl<std::int32_t>(Text)) return *w;
+  if (const auto w = GanzzahlAusText(Text)) return *w;
   Melden(0, "Integer", Text);
   return 0;
 }

@@ -27,20 +27,26 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
+#include <QRectF>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -116,6 +122,31 @@ const QStringList kSegoe{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans")
                          QStringLiteral("Sans Serif")};
 const QStringList kVerdana{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")};
 
+// The mode buttons stand on the window's ground, which is the palette's base colour; styles
+// draw a radio button's ring from the window colour (Fusion a shade darker) and fill it with
+// the base, so on a dark base the unchecked ones vanish. Over whatever the style drew, a ring
+// in the button's text colour, which the window keeps readable on its ground, shows each mode
+// in any palette and any style.
+class TModusRingStil : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Maler,
+                     const QWidget* Widget) const override {
+    QProxyStyle::drawPrimitive(Element, Option, Maler, Widget);
+    if (Element != PE_IndicatorRadioButton) return;
+    const qreal seite = std::min(Option->rect.width(), Option->rect.height());
+    const qreal strich = std::max<qreal>(1.0, seite / 13.0);  // 1 px at the designed 13 px circle
+    QRectF kreis(0, 0, seite - strich, seite - strich);
+    kreis.moveCenter(QRectF(Option->rect).center());
+    Maler->save();
+    Maler->setRenderHint(QPainter::Antialiasing);
+    Maler->setBrush(Qt::NoBrush);
+    Maler->setPen(QPen(Option->palette.color(QPalette::WindowText), strich));
+    Maler->drawEllipse(kreis);
+    Maler->restore();
+  }
+};
+
 }  // namespace
 
 void TFormWebInstall::KomponentenErzeugen() {
@@ -175,6 +206,9 @@ void TFormWebInstall::KomponentenErzeugen() {
     modi->addButton(knopf, i);
     spalte->addWidget(knopf);
   }
+  auto* ring = new TModusRingStil;
+  ring->setParent(RadioGroupInstallationsmodus);  // made after the buttons, so it outlives them
+  for (int i = 0; i < 3; ++i) Installationsmodusknopf(i)->setStyle(ring);
   Installationsmodusknopf(0)->setChecked(true);
   connect(modi, &QButtonGroup::idClicked, this, [this] { RadioGroupInstallationsmodusClick(); });
 
@@ -377,6 +411,14 @@ void TFormWebInstall::LichterBeschreiben() {
     if (licht->accessibleDescription() == zustand) continue;
     licht->setAccessibleDescription(zustand);
   }
+}
+
+void TFormWebInstall::ZielverzeichnisZeigen() {
+  LabelZielverzeichnis->setText(FVerzRechnerInst);
+  // The label paints the path itself, shortened; its name says what it is, and a reader learns
+  // the folder from the description, whose change the bridge announces.
+  if (LabelZielverzeichnis->accessibleDescription() != FVerzRechnerInst)
+    LabelZielverzeichnis->setAccessibleDescription(FVerzRechnerInst);
 }
 
 }  // namespace kiro

@@ -170,7 +170,7 @@ void TFormWebInstall::FormCreate() {
     FVerzRechnerInst = FreiesNummernverzeichnis(basis, QStringLiteral("Kiro3_"));
     if (!FVerzRechnerInst.isEmpty()) QDir().rmdir(FVerzRechnerInst);
   }
-  LabelZielverzeichnis->setText(FVerzRechnerInst);
+  ZielverzeichnisZeigen();
 }
 
 void TFormWebInstall::FormShow() {
@@ -270,7 +270,7 @@ void TFormWebInstall::ActionZielVerzeichniswahlExecute() {
   if (!vorschlag.isEmpty()) QDir().rmdir(vorschlag);
   if (gewaehlt.isEmpty()) return;
   FVerzRechnerInst = gewaehlt.endsWith(u'/') ? gewaehlt : gewaehlt + u'/';
-  LabelZielverzeichnis->setText(FVerzRechnerInst);
+  ZielverzeichnisZeigen();
   OberflaecheAktualisieren();
 }
 

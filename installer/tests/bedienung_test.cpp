@@ -37,7 +37,10 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QRect>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -301,6 +304,57 @@ TEST_F(Bedienung, DunklePaletteBleibtLesbar) {
     }
   }
   QApplication::setPalette(vorher);
+}
+
+// Each unchecked mode's circle, as the window is drawn, stands 3:1 from the ground around it
+// (the least contrast a control's parts need), under every palette and style.
+TEST_F(Bedienung, DieModuskreiseBleibenSichtbar) {
+  const QPalette vorher = QApplication::palette();
+  QPalette schwarz;  // a high-contrast theme: white on black, the window as black as its base
+  for (const QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+    schwarz.setColor(r, Qt::black);
+  for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    schwarz.setColor(r, Qt::white);
+  const struct {
+    const char* Name;
+    QPalette Palette;
+  } paletten[] = {{"hell", std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))->standardPalette()},
+                  {"dunkel", test::DunklePalette()},
+                  {"schwarz", schwarz}};
+  for (const char* stil : {"Fusion", "Windows"}) {
+    QApplication::setStyle(QStyleFactory::create(stil));
+    for (const auto& p : paletten) {
+      SCOPED_TRACE(std::string(stil) + " " + p.Name);
+      QApplication::setPalette(p.Palette);
+      Laufwerke = QStringList{Heim / "stick/"};
+      auto f = Fenster(TEdition{false, false, true, false});
+      f->show();
+      DriveWaehlen(*f, 0);
+      f->OberflaecheAktualisieren();
+      const QImage bild = f->grab().toImage();
+      const qreal dpr = bild.devicePixelRatio();
+      for (int i = 0; i < 3; ++i) {
+        QRadioButton* knopf = f->Installationsmodusknopf(i);
+        if (knopf->isChecked()) continue;
+        SCOPED_TRACE(i);
+        QStyleOptionButton option;
+        option.initFrom(knopf);
+        const QRect kreis = knopf->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, knopf);
+        auto pixel = [&](QPoint im) {
+          const QPoint q = knopf->mapTo(f.get(), im);
+          return bild.pixelColor(QPoint(qRound(q.x() * dpr), qRound(q.y() * dpr)));
+        };
+        // Just left of the circle, in the group's margin, lies only the ground.
+        const QColor grund = pixel(QPoint(kreis.left() - 2, kreis.center().y()));
+        double bester = 1.0;
+        for (int y = kreis.top(); y <= kreis.bottom(); ++y)
+          for (int x = kreis.left(); x <= kreis.right(); ++x) bester = std::max(bester, Kontrast(pixel(QPoint(x, y)), grund));
+        EXPECT_GE(bester, 3.0) << "ground " << grund.name().toStdString();
+      }
+    }
+  }
+  QApplication::setPalette(vorher);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
 }
 
 // The mnemonic of a caption ("&Installieren" gives I), upper-cased; "" when it has none.

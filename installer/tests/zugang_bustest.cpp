@@ -6,6 +6,7 @@
 #include "testsupport/HttpServer.h"
 
 #include <QAction>
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace kiro;
@@ -112,5 +114,37 @@ TEST_F(Bildschirmleser, TheLightsSayTheirState) {
     for (const auto& e : leser.Ereignisse()) gehoert << e.Pfad + u' ' + e.Art + u' ' + e.Detail + ": " + e.Wert;
     EXPECT_TRUE(anGesagt) << "server light " << serverVorher.Pfad.toStdString();
     EXPECT_TRUE(ausGesagt) << gehoert.join("\n").toStdString();
+  }
+}
+
+// The target folder label is named by what it is and described by the folder, in the window's
+// language; a new folder chosen is announced as the new description.
+TEST_F(Bildschirmleser, TheTargetFolderIsHeardAndItsChangeAnnounced) {
+  TBildschirmleser leser;
+  if (!leser.Hindernis().isEmpty()) GTEST_SKIP() << leser.Hindernis().toStdString();
+  leser.Zuhoeren();
+  QDir().mkpath(Heim / "Spiele/Kiro");
+  OrdnerWaehlen = [&](const QString&) { return Heim / "Spiele/Kiro"; };
+  for (const bool englisch : {false, true}) {
+    const QString name = englisch ? "Target directory" : "Zielverzeichnis";
+    SCOPED_TRACE(name.toStdString());
+    auto f = Fenster(TEdition{true, false, false, false});
+    if (englisch) f->ActionEnglish->trigger();
+    f->show();
+    std::optional<TBildschirmleser::TKnoten> label;
+    TBildschirmleser::Warten([&] { return (label = leser.Suchen(name, kRolleLabel)).has_value(); });
+    ASSERT_TRUE(label) << "no label named " << name.toStdString();
+    EXPECT_EQ(leser.Beschreibung(*label).toStdString(), (Heim / "Kiro3_0001/").toStdString());
+
+    leser.EreignisseLeeren();
+    f->ActionZielVerzeichniswahl->trigger();
+    const bool angesagt = TBildschirmleser::Warten([&] {
+      for (const auto& e : leser.Ereignisse())
+        if (e.Pfad == label->Pfad && e.Art == "PropertyChange" && e.Detail == "accessible-description") return true;
+      return false;
+    });
+    EXPECT_TRUE(angesagt);
+    EXPECT_EQ(leser.Name(*label).toStdString(), name.toStdString());
+    EXPECT_EQ(leser.Beschreibung(*label).toStdString(), (Heim / "Spiele/Kiro/").toStdString());
   }
 }

@@ -10,8 +10,11 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QObject>
+#include <QTest>
 #include <QThread>
+#include <QWidget>
 
 namespace kiro::test {
 
@@ -116,6 +119,20 @@ bool TBildschirmleser::Warten(const std::function<bool()>& Bedingung, int Millis
     QThread::msleep(10);
   }
   return true;
+}
+
+bool TBildschirmleser::TastenAbwarten() {
+  // The registry answers in order and the bridge hands the keys on in that order: once a key
+  // sent now has come back, every earlier one has reached its target.
+  class TSonde : public QWidget {
+   public:
+    bool Zurueck = false;
+
+   protected:
+    void keyReleaseEvent(QKeyEvent*) override { Zurueck = true; }
+  } sonde;
+  QTest::keyClick(&sonde, Qt::Key_Shift);
+  return Warten([&] { return sonde.Zurueck; });
 }
 
 QList<QVariant> TBildschirmleser::Aufruf(const TKnoten& k, const char* Schnittstelle, const char* Methode,

@@ -24,6 +24,7 @@ namespace kiro {
 
 class TComboBoxQV;
 class TLabeledEditQV;
+class TSperrgruende;
 
 class TFormAutorabfrage : public QDialog {
   Q_OBJECT
@@ -36,6 +37,10 @@ class TFormAutorabfrage : public QDialog {
 
   TAutor GetAutor() const;
   void SetAutor(const TAutor& Autor);
+
+  // Why OK cannot store the author now (no licence chosen, an ID that is no whole number);
+  // empty when it can.
+  QStringList OKGesperrtWeil() const;
 
   TLabeledEditQV* LabeledEditQVAutorID;
   TLabeledEditQV* LabeledEditQVAutor;
@@ -50,8 +55,8 @@ class TFormAutorabfrage : public QDialog {
 
  private:
   void FormCreate();
-  void OKPruefen();
 
+  TSperrgruende* FSperre = nullptr;
   float FAufwandAlt = 0;
   float FAufwandPunkte = 0;
   std::optional<std::uint8_t> FLizenzUnbekannt;  // a stored code no item stands for, kept as it was

@@ -15,12 +15,12 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
 class QAction;
 class QCheckBox;
-class QDateTimeEdit;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -30,7 +30,9 @@ class QToolButton;
 
 namespace kiro {
 
+class TDatumswahlQV;
 class TLabeledEditQV;
+class TSperrgruende;
 class TOpenDialogQV;
 class TStringGridQV;
 
@@ -58,6 +60,10 @@ class TFormDateiInfo : public QDialog {
   void AutorenAnzeigen();
   void EinsatzzeitraumAktualisieren();
 
+  // Why OK cannot store the dialog now: a date that is no date, an object ID that is no whole
+  // number. Empty when it can.
+  QStringList OKGesperrtWeil() const;
+
   // The header's values into the components and back (the dates read 0 while "Keine Angabe"
   // is ticked).
   void Fuellen(const TDateiInfoFelder& Felder);
@@ -70,10 +76,10 @@ class TFormDateiInfo : public QDialog {
   TLabeledEditQV* LabeledEditQVKategorie;
   QToolButton* BitBtnFarbe;
   QLabel* LabelEinsatzAb;
-  QDateTimeEdit* DateTimePickerEinsatzAb;
+  TDatumswahlQV* DateTimePickerEinsatzAb;
   QCheckBox* CheckBoxEinsatzAbKeineAngabe;
   QLabel* LabelEinsatzBis;
-  QDateTimeEdit* DateTimePickerEinsatzBis;
+  TDatumswahlQV* DateTimePickerEinsatzBis;
   QCheckBox* CheckBoxEinsatzbisKeineAngabe;
   TLabeledEditQV* LabeledEditQVObjektID;
   QLabel* LabelBeschreibung;
@@ -94,6 +100,11 @@ class TFormDateiInfo : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void AutorBearbeiten(int Zeile);
+
+  TSperrgruende* FSperre = nullptr;
 };
 
 // The dialog behind the data-file model's header editing.

@@ -46,6 +46,11 @@ class TLabeledEditQV : public QLineEdit {
   double LeseAlsGeschw() const;      // shown km/h as m/s; 0 and negative values unchanged
   std::uint32_t LeseAlsD3DColor() const;  // hexadecimal digits without prefix
 
+  // Whether LeseAlsInteger reads the text as the number it shows (an empty edit counts, as 0).
+  // A field for a whole number greys its dialog's OK while this is false, so what the reader
+  // would turn into 0 with a log line ("1.000", "12abc", "2147483648") is never stored.
+  bool GanzzahlGueltig() const;
+
   // Writes: each replaces the text.
   void SetzeAlsInteger(std::int32_t i);
   void SetzeAlsInteger64(std::int64_t i);
@@ -66,6 +71,11 @@ class TLabeledEditQV : public QLineEdit {
   QPointer<QLabel> FEditLabel;
   float FFaktor = 1.0f;
 };
+
+// The edit in a box for layouts, with room above it for its caption and at least the caption's
+// width, both taken from the caption's font when the box is shown, so a large font grows the
+// box instead of cutting the caption or laying it over the control above.
+QWidget* MitBeschriftung(TLabeledEditQV* Edit, QWidget* Eltern);
 
 // Numbers as the components show them to people: the locale's decimal separator ("." when the
 // locale's is neither "." nor ",", so the text still reads back), no group separators.

@@ -13,11 +13,15 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace kiro {
 
 // Decimal whole number with optional sign; blanks around it are allowed. "" gives 0 silently.
 std::int32_t StrToIntSicher(const QString& Text);
+// The whole number StrToIntSicher reads from a non-empty text, or nullopt where it reads 0 with a
+// line: a field that checks with this refuses exactly what the reader would not take.
+std::optional<std::int32_t> GanzzahlAusText(const QString& Text);
 std::int64_t StrToInt64Sicher(const QString& Text);
 // "." or, failing that, "," as decimal separator; no thousands separators. "" gives 0 silently.
 // A number beyond a Single's range is unreadable like any other (0, with the log line).

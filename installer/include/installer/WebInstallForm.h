@@ -292,6 +292,9 @@ class TFormWebInstall : public QMainWindow {
   void ZugaenglicheNamenSetzen();
   // The lights' state (on or off) as their accessible description, in the window's language.
   void LichterBeschreiben();
+  // Shows FVerzRechnerInst in its label, and gives it to screen readers as the label's
+  // description, so a change is announced as the lights' changes are.
+  void ZielverzeichnisZeigen();
   // The window's own colours from the palette: its ground is the palette's base (white in a
   // light palette, as designed) and its texts the base's text colour.
   void FarbenUebernehmen();

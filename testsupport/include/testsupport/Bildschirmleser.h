@@ -61,6 +61,10 @@ class TBildschirmleser {
   void EreignisseLeeren() { FEreignisse.clear(); }
   // Runs the event loop until Bedingung holds or Millisekunden pass; the final state of Bedingung.
   static bool Warten(const std::function<bool()>& Bedingung, int Millisekunden = 5000);
+  // Qt's bridge holds every key event back until the registry has answered, then sends a copy
+  // to the key's target; a copy whose target is gone by then is never freed. Waits until every
+  // key sent so far has reached its target: call it before the dialog the keys went to ends.
+  static bool TastenAbwarten();
 
  private:
   QVariant Eigenschaft(const TKnoten& k, const char* Schnittstelle, const char* Name) const;

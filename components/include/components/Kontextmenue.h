@@ -1,0 +1,13 @@
+#pragma once
+// A list's or grid's context menu for mouse and keyboard alike: a right click, the Menu key and
+// Shift+F10 open it (many keyboards have no Menu key), from the keyboard at the current item.
+// The menu's actions are also the field's own, so a shortcut given to one works while the field
+// has the focus.
+#include <QAbstractItemView>
+#include <QMenu>
+
+namespace kiro {
+
+void KontextmenueAnbinden(QAbstractItemView* Feld, QMenu* Menue);
+
+}  // namespace kiro
