@@ -42,6 +42,8 @@ struct THttpClient::Lauf {
   QTimer* Stau = nullptr;
   bool Fertig = false;
   bool Zeitlimit = false;
+  bool ZuLangsam = false;
+  qint64 ZeitraumAnfang = 0;  // Empfangen when the current span of the lowest rate began
   CURLcode Ergebnis = CURLE_OK;
 
   void Beginnen() {
@@ -214,6 +216,7 @@ QString THttpFehler::Deutsch() const {
     case TArt::KeinClient: return QStringLiteral("HTTP-Client nicht verfügbar");
     case TArt::Status: return QStringLiteral("HTTP-Status %1").arg(Status);
     case TArt::Zeitlimit: return QStringLiteral("keine Daten seit %1 ms").arg(Ms);
+    case TArt::ZuLangsam: return QStringLiteral("zu langsam: weniger als %1 Bytes in %2 ms").arg(Bytes).arg(Ms);
     case TArt::Schreibfehler: return QStringLiteral("die empfangenen Daten konnten nicht gespeichert werden");
     case TArt::Abgebrochen: return QStringLiteral("abgebrochen");
     case TArt::ZuGross: return QStringLiteral("mehr Daten als erlaubt");
@@ -246,6 +249,7 @@ QString THttpFehler::Englisch() const {
     case TArt::KeinClient: return QStringLiteral("no HTTP client");
     case TArt::Status: return QStringLiteral("HTTP status %1").arg(Status);
     case TArt::Zeitlimit: return QStringLiteral("no data for %1 ms").arg(Ms);
+    case TArt::ZuLangsam: return QStringLiteral("too slow: less than %1 bytes in %2 ms").arg(Bytes).arg(Ms);
     case TArt::Schreibfehler: return QStringLiteral("the received data could not be stored");
     case TArt::Abgebrochen: return QStringLiteral("cancelled");
     case TArt::ZuGross: return QStringLiteral("more data than allowed");
@@ -350,15 +354,29 @@ bool THttpClient::Ausfuehren(const QString& Url, Lauf& lauf, THttpFehler* Fehler
     lauf.Zeitlimit = true;
     lauf.Beenden();
   });
+  // The lowest rate, span by span; an answer that ends within a span is never measured.
+  QTimer rate;
+  rate.setTimerType(Qt::PreciseTimer);
+  rate.setInterval(MindestZeitraumMs);
+  QObject::connect(&rate, &QTimer::timeout, &schleife, [&lauf, this] {
+    if (lauf.Fertig) return;
+    if (lauf.Empfangen - lauf.ZeitraumAnfang < MindestBytes) {
+      lauf.ZuLangsam = true;
+      lauf.Beenden();
+    }
+    lauf.ZeitraumAnfang = lauf.Empfangen;
+  });
   lauf.Schleife = &schleife;
   lauf.Stau = &stau;
 
   FLaeuft = true;
   FTreiber->Aktuell = &lauf;
   stau.start();
+  if (MindestZeitraumMs > 0 && MindestBytes > 0) rate.start();
   curl_multi_add_handle(FTreiber->Multi, c);
   if (!lauf.Fertig) schleife.exec();
   stau.stop();
+  rate.stop();
   curl_multi_remove_handle(FTreiber->Multi, c);
   FTreiber->Aktuell = nullptr;
   lauf.Schleife = nullptr;
@@ -383,6 +401,14 @@ bool THttpClient::Ausfuehren(const QString& Url, Lauf& lauf, THttpFehler* Fehler
   if (lauf.Zeitlimit) {
     fehler(TArt::Zeitlimit);
     if (Fehler) Fehler->Ms = LeseZeitlimitMs;
+    return false;
+  }
+  if (lauf.ZuLangsam) {
+    fehler(TArt::ZuLangsam);
+    if (Fehler) {
+      Fehler->Ms = MindestZeitraumMs;
+      Fehler->Bytes = MindestBytes;
+    }
     return false;
   }
   if (!lauf.Fertig) return fehler(TArt::Unvollstaendig);

@@ -4,6 +4,7 @@
 #include "installer/WebInstallForm.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -76,11 +77,14 @@ void StoppsignaleZuruecksetzen() {
 
 void TFormWebInstall::ProgrammBeenden() {
   // The mark is what every transfer, refresh, waiting device change, step of a run and unpack
-  // asks; the running transfer is ended here, since it waits for the server. The close waits
-  // for the run's end when one runs.
+  // asks; the running transfer is ended here, since it waits for the server, and so is the
+  // wait for a format. The close waits for the run's end when one runs.
   FBeenden = true;
   Abbrechen = true;
   IdHTTPDateien->Abbrechen();
+  // A format would hold the end for as long as the drive takes: it is ended, and its log line
+  // says what that left on the drive.
+  if (FFormatWarten) FFormatWarten->quit();
   close();
   QCoreApplication::quit();
 }

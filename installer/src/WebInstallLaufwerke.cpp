@@ -39,7 +39,8 @@ void TFormWebInstall::ActionFormatierenExecute() {
                                  "korrekt arbeitet. Alle Daten auf dem Datenträger werden dabei gelöscht."),
                   {laufwerk}),
       TMsgDlgType::mtInformation, mbYes | mbNo, 0, mbNo);
-  if (antwort == mrYes) LaufwerkFormatieren(*gewaehlt);
+  // A stop signal while the question was open: the program is ending, nothing starts.
+  if (antwort == mrYes && !FBeenden) LaufwerkFormatieren(*gewaehlt);
 }
 
 void TFormWebInstall::LaufwerkFormatieren(const platform::TWechsellaufwerk& Laufwerk) {
@@ -102,7 +103,36 @@ void TFormWebInstall::LaufwerkFormatieren(const platform::TWechsellaufwerk& Lauf
                                       Formatieren(QStringLiteral("%d/%d...wait please"), {1, 2}));
   // The window stays alive meanwhile; the run's lock keeps the actions disabled. Device
   // changes (the unmount among them) are handled as they come and may add lines below.
-  if (!fertig) schleife.exec();
+  struct TWartenGesetzt {
+    QEventLoop*& Feld;
+    ~TWartenGesetzt() { Feld = nullptr; }
+  } wartenGesetzt{FFormatWarten = &schleife};
+  if (!fertig && !FBeenden) schleife.exec();
+  if (!fertig) {
+    // The program is ending and does not wait for the drive.
+    QString de, en;
+    switch (formatierer->Abbrechen()) {
+      case platform::TFormatierer::TAbbruch::Beendet:
+        de = QStringLiteral("Formatieren abgebrochen, das Programm wird beendet; das Laufwerk muss neu formatiert werden");
+        en = QStringLiteral("format ended, the program is ending; the drive needs a new format");
+        break;
+      case platform::TFormatierer::TAbbruch::LaeuftWeiter:
+        de = QStringLiteral("das Programm wird beendet; das Formatieren läuft im Systemdienst weiter, bis es fertig ist");
+        en = QStringLiteral("the program is ending; the format goes on in the system service until it is done");
+        break;
+      case platform::TFormatierer::TAbbruch::Unberuehrt:
+        de = QStringLiteral("Formatieren abgebrochen, das Programm wird beendet; auf das Laufwerk wurde nichts geschrieben");
+        en = QStringLiteral("format cancelled, the program is ending; nothing was written to the drive");
+        if (formatierer->Ausgehaengt()) {
+          de += QStringLiteral("; das Laufwerk wurde ausgehängt");
+          en += QStringLiteral("; the drive was unmounted");
+        }
+        break;
+    }
+    LogZeileErsetzen(zeile, Formatieren(QStringLiteral("%d/%d...%s"), {1, 2, de}),
+                     Formatieren(QStringLiteral("%d/%d...%s"), {1, 2, en}));
+    return;
+  }
   if (erfolg)
     LogZeileErsetzen(zeile, Formatieren(QStringLiteral("%d/%d...fertig"), {1, 2}),
                      Formatieren(QStringLiteral("%d/%d...ready"), {1, 2}));

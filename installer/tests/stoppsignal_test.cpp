@@ -1,9 +1,12 @@
 // A stop signal (a logout, kill, Ctrl+C) ends Paketlader wherever it is: in the server test with
 // a device change waiting behind it, in a download, while the master file is joined, unpacked or
-// checked. The real program is started against a loopback server that misbehaves; the points
+// checked, while a drive is formatted. The real program is started against a loopback server that misbehaves; the points
 // inside a stick build, which only a click on Install reaches, are met by the real window in
 // this process with the real signal sent to it.
+#include "components/ComboBoxQV.h"
+#include "platform/Formatierer.h"
 #include "platform/Laufwerksbeobachter.h"
+#include "platform/Wechsellaufwerke.h"
 #include "support/AufzeichnendeShell.h"
 #include "support/Fensterumgebung.h"
 
@@ -37,6 +40,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -187,6 +191,94 @@ TEST(StoppsignalProgramm, EndetAuchWaehrendDesStarts) {
 
 // ---------------------------------------------------------------------------------------------
 // The real window in this process, the real signal to this process.
+
+// The processes of group Gruppe that have not ended (zombies do not count).
+int LebendInGruppe(pid_t Gruppe) {
+  int n = 0;
+  for (const QString& eintrag : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QByteArray stat = test::Lesen("/proc/" + eintrag + "/stat");
+    // "pid (comm) state ppid pgrp ...": the name may hold spaces and brackets, its end is the last ')'.
+    const QList<QByteArray> felder = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (felder.size() > 2 && felder[2].toInt() == Gruppe && felder[0] != "Z") ++n;
+  }
+  return n;
+}
+
+// A stop signal while a drive is formatted: mkfs.fat (here a wrapper that sleeps first, as a
+// large stick makes it take long) is ended with whatever it started, the log says that the
+// drive needs a new format, and the window closes within the deadline, not when mkfs would end.
+class StoppsignalFormat : public test::Fensterumgebung {
+ protected:
+  StoppsignalFormat() {
+    MeldungZeigenHookSetzen([](const TMeldungsBox&) { return int(mrYes); });
+  }
+  ~StoppsignalFormat() override {
+    StoppsignaleZuruecksetzen();
+    MeldungZeigenHookSetzen({});
+  }
+  test::TempOrdner T;
+};
+
+TEST_F(StoppsignalFormat, BeendetDasLangsameMkfsUndSagtWasDasLaufwerkBraucht) {
+  if (!QFile::exists("/usr/sbin/mkfs.fat")) GTEST_SKIP() << "dosfstools is not installed";
+  const QString programm = T.Schreiben("mkfs.fat", "#!/bin/sh\necho $$ > \"$0.pid\"\nsleep 20\nexec /usr/sbin/mkfs.fat \"$@\"\n");
+  ASSERT_TRUE(QFile::setPermissions(programm, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  Formatierer = [programm] { return std::make_unique<platform::TMkfsFormatierer>(programm); };
+  const QString bild = T / "stick.img";
+  Quelle = [bild] { return QList<platform::TWechsellaufwerk>{{bild, bild, "7:0", false}}; };
+  struct Fall {
+    int Signal;
+    bool Englisch;
+    QString Zeile;
+  };
+  const Fall faelle[] = {
+      {SIGTERM, false, "1/2...Formatieren abgebrochen, das Programm wird beendet; das Laufwerk muss neu formatiert werden"},
+      {SIGINT, true, "1/2...format ended, the program is ending; the drive needs a new format"},
+      {SIGHUP, false, "1/2...Formatieren abgebrochen, das Programm wird beendet; das Laufwerk muss neu formatiert werden"},
+  };
+  for (const Fall& c : faelle) {
+    SCOPED_TRACE(std::string(strsignal(c.Signal)) + (c.Englisch ? ", English" : ", German"));
+    QFile::remove(programm + ".pid");
+    {
+      QFile d(bild);
+      ASSERT_TRUE(d.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_TRUE(d.resize(64 * 1024 * 1024));
+    }
+    auto f = Fenster(TEdition{.LehrStick = true});
+    f->show();
+    f->ComboBoxQVUSBLaufwerk->setCurrentIndex(0);
+    f->OberflaecheAktualisieren();
+    ASSERT_TRUE(f->ActionFormatieren->isEnabled());
+    if (c.Englisch) f->ActionEnglish->trigger();
+    StoppsignaleUmleiten([w = f.get()] { w->ProgrammBeenden(); });
+    // The signal comes once the slow program runs.
+    pid_t mkfs = 0;
+    QElapsedTimer uhr;
+    QTimer wache;
+    wache.setInterval(0);
+    QObject::connect(&wache, &QTimer::timeout, f.get(), [&] {
+      if (uhr.isValid() || test::Lesen(programm + ".pid").trimmed().isEmpty()) return;
+      mkfs = pid_t(test::Lesen(programm + ".pid").trimmed().toInt());
+      uhr.start();
+      ::kill(::getpid(), c.Signal);
+    });
+    wache.start();
+    f->ActionFormatieren->trigger();
+    wache.stop();
+    ASSERT_TRUE(uhr.isValid()) << "the format ended before the signal: " << f->LogZeilen().join(" | ").toStdString();
+    while (f->isVisible() && uhr.elapsed() < kFristMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_LT(uhr.elapsed(), kFristMs);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->LogZeilen(), QStringList{c.Zeile});
+    // Nothing of the format runs on: neither the wrapper nor the program it started (a killed
+    // process is gone once the kernel has delivered the signal; it may stay a zombie meanwhile).
+    QElapsedTimer nachher;
+    nachher.start();
+    while (LebendInGruppe(mkfs) > 0 && nachher.elapsed() < kFristMs) QThread::msleep(10);
+    EXPECT_EQ(LebendInGruppe(mkfs), 0);
+    StoppsignaleZuruecksetzen();
+  }
+}
 
 class Stoppsignal : public test::Fensterumgebung {
  protected:

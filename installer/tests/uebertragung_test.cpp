@@ -211,6 +211,59 @@ TEST_F(Uebertragung, StauVorDenKopfzeilenEndetNachDemLeseZeitlimit) {
   EXPECT_EQ(f->LogZeilen(), (QStringList{HostZeile(), "Grund: keine Daten seit 5000 ms"}));
 }
 
+// A server that trickles (a byte every 4 s) restarts the read time-out with every byte: the
+// lowest rate ends the server test of the first refresh, an edition archive and a stick-build
+// file alike, each with its reason in the window's language. The span is shortened so the test
+// stays short; the trickle is slower than it allows.
+TEST_F(Uebertragung, TroepfelndeAntwortEndetAlsZuLangsam) {
+  for (const char* pfad : {"/db/servertest.txt", "/db/lehr.7z", "/stick3/teil.001"}) {
+    Server.Setzen(pfad, "abc");
+    Server.Fehler(pfad, TFehlerbild{.BytesProSchritt = 1, .PauseProSchrittMs = 4000});
+  }
+  const QString de = QStringLiteral("zu langsam: weniger als 2 Bytes in 1000 ms");
+  const QString en = QStringLiteral("too slow: less than 2 bytes in 1000 ms");
+  struct Fall {
+    const char* Name;
+    std::function<void(TFormWebInstall&)> Anfrage;
+    QStringList Deutsch, Englisch;
+  };
+  const Fall faelle[] = {
+      {"server test of the first refresh",
+       [](TFormWebInstall& f) {
+         f.show();
+         EXPECT_EQ(f.VirtualImageKiroErreichbar->ImageName(), "icon_RotesKreuz");
+         EXPECT_FALSE(f.ActionInstallieren->isEnabled());
+       },
+       {HostZeile(), "Grund: " + de}, {HostZeile(), "Reason: " + en}},
+      {"edition archive",
+       [](TFormWebInstall& f) {
+         QString pfad;
+         EXPECT_FALSE(f.EditionsarchivLaden(1, pfad));
+         EXPECT_FALSE(QFileInfo::exists(pfad));
+       },
+       {"Download " + Temp / "stick.7z", "Download fehlgeschlagen: " + de},
+       {"Download " + Temp / "stick.7z", "Download failed: " + en}},
+      {"stick-build file",
+       [this](TFormWebInstall& f) {
+         f.FVerzRechnerInst = Heim / "Ziel/";
+         EXPECT_FALSE(f.StickDateiLaden("teil.001"));
+       },
+       {"Kiro-Server konnte nicht erreicht werden. Evtl. besteht keine Internetverbindung.", "Grund: teil.001: " + de},
+       {"No connection to the Kiro server. Maybe there is noc internet connection", "Reason: teil.001: " + en}},
+  };
+  for (const Fall& c : faelle) {
+    for (const bool englisch : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (englisch ? ", English" : ", Deutsch"));
+      auto f = Fenster(TEdition{.Lehr = true});
+      f->IdHTTPDateien->MindestZeitraumMs = 1000;
+      f->IdHTTPDateien->MindestBytes = 2;
+      if (englisch) f->ActionEnglish->trigger();
+      c.Anfrage(*f);
+      EXPECT_EQ(f->LogZeilen(), englisch ? c.Englisch : c.Deutsch);
+    }
+  }
+}
+
 TEST_F(Uebertragung, StauMittenImArchivEndetNachDemLeseZeitlimit) {
   Server.Setzen("/db/lehr.7z", QByteArray(4000, 'a'));
   Server.Fehler("/db/lehr.7z", TFehlerbild{.StauNachKopfMs = 9000});

@@ -16,11 +16,13 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace kiro::platform {
@@ -70,6 +72,8 @@ bool TMkfsFormatierer::Starten(const QString& Geraet, const QString& Einhaengepu
   }
   FProzess = std::make_unique<QProcess>();
   FProzess->setProcessChannelMode(QProcess::MergedChannels);
+  // A group of its own: an end reaches whatever the program started (a wrapper's children).
+  FProzess->setChildProcessModifier([] { ::setpgid(0, 0); });
   connect(FProzess.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
     const QString ausgabe = QString::fromLocal8Bit(FProzess->readAll()).trimmed();
     const bool ok = status == QProcess::NormalExit && code == 0;
@@ -83,6 +87,21 @@ bool TMkfsFormatierer::Starten(const QString& Geraet, const QString& Einhaengepu
     return fehler(t);
   }
   return true;
+}
+
+TFormatierer::TAbbruch TMkfsFormatierer::Abbrechen() {
+  if (!FProzess || FProzess->state() == QProcess::NotRunning) return TAbbruch::Unberuehrt;
+  FProzess->disconnect(this);
+  const pid_t gruppe = pid_t(FProzess->processId());
+  // mkfs.fat ends at once on SIGTERM; what does not is killed. The waits are short, so the
+  // program that is ending answers in time.
+  ::kill(-gruppe, SIGTERM);
+  if (!FProzess->waitForFinished(2000)) {
+    ::kill(-gruppe, SIGKILL);
+    FProzess->waitForFinished(2000);
+  }
+  ::kill(-gruppe, SIGKILL);  // a child that outlived its parent
+  return TAbbruch::Beendet;
 }
 
 // ---- UDisks2 --------------------------------------------------------------------------------
@@ -141,6 +160,7 @@ bool TUDisksFormatierer::Starten(const QString& Geraet, const QString& Einhaenge
              auto formatieren = [this, block, keine](const QDBusMessage&) {
                QVariantMap opt;
                opt.insert(QStringLiteral("label"), QString::fromLatin1(FormatBezeichnung));
+               FFormatGefragt = true;
                Aufrufen(block, kBlock, QStringLiteral("Format"), {QStringLiteral("vfat"), opt},
                         [this, block, keine](const QDBusMessage&) {
                           // Mounting again is a courtesy to the desktop; the format itself succeeded.
@@ -158,6 +178,14 @@ bool TUDisksFormatierer::Starten(const QString& Geraet, const QString& Einhaenge
                formatieren(QDBusMessage());
            });
   return true;
+}
+
+TFormatierer::TAbbruch TUDisksFormatierer::Abbrechen() {
+  if (!FLaeuft) return TAbbruch::Unberuehrt;
+  FLaeuft = false;
+  // The answers still on their way start no further step.
+  for (QDBusPendingCallWatcher* w : findChildren<QDBusPendingCallWatcher*>()) w->disconnect(this);
+  return FFormatGefragt ? TAbbruch::LaeuftWeiter : TAbbruch::Unberuehrt;
 }
 
 // ---- the system's choice ---------------------------------------------------------------------
@@ -215,7 +243,21 @@ bool TSystemFormatierer::Starten(const QString& Geraet, const QString& Einhaenge
   return true;
 }
 
+TFormatierer::TAbbruch TSystemFormatierer::Abbrechen() {
+  if (!FLaeuft) return TAbbruch::Unberuehrt;
+  FLaeuft = false;
+  for (QDBusPendingCallWatcher* w : findChildren<QDBusPendingCallWatcher*>()) w->disconnect(this);
+  if (!FWeg) {
+    // Still asking the bus which way to go, or the decided way waits in the queue.
+    FAbgebrochen = true;
+    return TAbbruch::Unberuehrt;
+  }
+  FWeg->disconnect(this);
+  return FWeg->Abbrechen();
+}
+
 void TSystemFormatierer::Weiter(bool UDisks) {
+  if (FAbgebrochen) return;
   *FAntwort = UDisks;
   if (UDisks) FWeg = std::make_unique<TUDisksFormatierer>(FBus);
   else FWeg = std::make_unique<TMkfsFormatierer>(FMkfs);

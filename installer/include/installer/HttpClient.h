@@ -21,6 +21,7 @@ struct THttpFehler {
     KeinClient,     // libcurl could not be set up
     Status,         // the server answered with Status, not 2xx
     Zeitlimit,      // no byte for Ms milliseconds
+    ZuLangsam,      // fewer than Bytes bytes of the answer arrived in Ms milliseconds
     Schreibfehler,  // the received bytes could not be stored
     Abgebrochen,    // the caller cancelled the request
     ZuGross,        // the body passed the length announced or allowed
@@ -31,6 +32,7 @@ struct THttpFehler {
   TArt Art = TArt::Keiner;
   long Status = 0;
   int Ms = 0;
+  qint64 Bytes = 0;
   int Code = 0;
   QString Text;
 
@@ -52,6 +54,12 @@ class THttpClient {
 
   // No byte received for this long ends the request, from the first request on.
   int LeseZeitlimitMs = 5000;
+  // Each span of this length must bring at least MindestBytes of the answer, or its end: the
+  // read time-out restarts with every byte, so a server that sends one byte every few seconds
+  // would hold a transfer (the server test, which keeps every action locked, among them) for
+  // weeks. About 550 bytes a second, far below any link that can carry the product.
+  int MindestZeitraumMs = 30000;
+  qint64 MindestBytes = 16 << 10;
   // The connection must stand within this time.
   int VerbindungsZeitlimitMs = 5000;
   // A file of trusted CA certificates for https; "" trusts the system's CA store.

@@ -27,6 +27,7 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
+class QEventLoop;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -338,6 +339,8 @@ class TFormWebInstall : public QMainWindow {
   // The devices of FIndexedDriveList, and the one being formatted ("" when none).
   QStringList FIndexedGeraete;
   QString FFormatGeraet;
+  // The wait for the running format's end; a stop signal ends it and the format with it.
+  QEventLoop* FFormatWarten = nullptr;
   qint64 FFortschrittMax = 0;
   int FFortschrittShift = 0;
   // The work folder a running stick build holds open; its downloads are written there.

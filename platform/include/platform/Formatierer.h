@@ -23,6 +23,12 @@ class TFormatierer : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
+  // What ending a running format (the program is ending) left on the drive.
+  enum class TAbbruch {
+    Unberuehrt,    // nothing was written to it yet (it may have been unmounted, see Ausgehaengt)
+    Beendet,       // the format was ended midway: the drive needs a new format
+    LaeuftWeiter,  // the format goes on outside this program, in the system's disk service
+  };
   // Starts the format of Geraet (a device node or image file), unmounting Einhaengepunkt first
   // when it is not "". Returns false with *Fehler set when nothing could be started; otherwise
   // Fertig follows exactly once.
@@ -30,6 +36,9 @@ class TFormatierer : public QObject {
   // Whether this format has unmounted the drive: after a failure the drive then stays
   // unmounted and unformatted, which the user must learn.
   virtual bool Ausgehaengt() const { return FAusgehaengt; }
+  // Ends the running format at once, so a program that is asked to end never waits for it;
+  // Fertig does not follow. A format that cannot be ended from here goes on where it runs.
+  virtual TAbbruch Abbrechen() { return TAbbruch::LaeuftWeiter; }
 
  signals:
   void Fertig(bool Erfolg, const QString& Fehler);
@@ -46,6 +55,8 @@ class TMkfsFormatierer : public TFormatierer {
   explicit TMkfsFormatierer(QString Programm = QStringLiteral("/usr/sbin/mkfs.fat"), QObject* parent = nullptr);
   ~TMkfsFormatierer() override;
   bool Starten(const QString& Geraet, const QString& Einhaengepunkt, QString* Fehler) override;
+  // Ends mkfs.fat and whatever it started (it runs in a process group of its own).
+  TAbbruch Abbrechen() override;
   // The arguments given to mkfs.fat for a device.
   static QStringList Argumente(const QString& Geraet);
 
@@ -60,6 +71,8 @@ class TUDisksFormatierer : public TFormatierer {
  public:
   explicit TUDisksFormatierer(QDBusConnection Bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
   bool Starten(const QString& Geraet, const QString& Einhaengepunkt, QString* Fehler) override;
+  // The service formats on its own once asked: only the steps not asked for yet are left out.
+  TAbbruch Abbrechen() override;
   // True when the UDisks2 service runs on the bus or can be started by it. Waits for the
   // bus: not for the window's thread (TSystemFormatierer asks without waiting).
   static bool Verfuegbar(const QDBusConnection& Bus);
@@ -70,6 +83,7 @@ class TUDisksFormatierer : public TFormatierer {
   void Beenden(bool Erfolg, const QString& Fehler);
   QDBusConnection FBus;
   bool FLaeuft = false;
+  bool FFormatGefragt = false;  // Block.Format has been sent
 };
 
 // Formats through UDisks2 when the bus has it, else with mkfs.fat. Whether UDisks2 is there is
@@ -84,6 +98,7 @@ class TSystemFormatierer : public TFormatierer {
   ~TSystemFormatierer() override;
   bool Starten(const QString& Geraet, const QString& Einhaengepunkt, QString* Fehler) override;
   bool Ausgehaengt() const override { return FWeg && FWeg->Ausgehaengt(); }
+  TAbbruch Abbrechen() override;
 
  private:
   void Weiter(bool UDisks);
@@ -93,6 +108,7 @@ class TSystemFormatierer : public TFormatierer {
   std::optional<bool> FEigeneAntwort;
   int FZeitlimitMs;
   bool FLaeuft = false;
+  bool FAbgebrochen = false;
   QString FGeraet, FEinhaengepunkt;
   std::unique_ptr<TFormatierer> FWeg;
 };
