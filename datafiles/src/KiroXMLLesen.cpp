@@ -19,6 +19,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -124,6 +125,8 @@ struct TKiroXML::TLeser {
   bool Kodierfehler = false;
   bool Lesefehler = false;
   int LesefehlerNummer = 0;
+  const std::atomic<bool>* Abbruch = nullptr;
+  bool Abgebrochen = false;  // the caller stopped the load; no read failed
   std::vector<char16_t> Text;  // decoded characters; delivery position Pos, valid up to Len
   std::size_t Pos = 0, Len = 0;
   std::u16string Sammel;  // the name or value being read, before it becomes a QString
@@ -295,6 +298,11 @@ struct TKiroXML::TLeser {
     Pos = Len = 0;
     while (Len == 0) {
       if (Eingebettet || DateiEnde || Lesefehler || fd < 0) return false;
+      // Asked once per read: a stop is seen within a few kilobytes, at no cost per character.
+      if (Abbruch && Abbruch->load(std::memory_order_relaxed)) {
+        Abgebrochen = Lesefehler = true;
+        return false;
+      }
       unsigned char roh[PUFFER + 4];
       for (int j = 0; j < RestLen; ++j) roh[j] = Rest[j];
       const std::size_t alt = std::size_t(RestLen);
@@ -649,6 +657,7 @@ void TKiroXML::DokumentLesen(std::unique_ptr<TLeser> Leser, const TParserProc& P
   AktEnde = false;
   Aktc = u' ';
   Leser->UmbruecheMerken = UmbruecheBehalten;
+  Leser->Abbruch = Abbruch;
   StreamReader = std::move(Leser);
   FLadeName = DateiName;
   struct TFreigabe {
@@ -660,7 +669,7 @@ void TKiroXML::DokumentLesen(std::unique_ptr<TLeser> Leser, const TParserProc& P
   if (StreamReader->Kodierfehler)
     Protokollieren(QString(),
                    Formatieren(QStringLiteral("Datei \"%s\": ungültige Zeichen durch U+FFFD ersetzt"), {DateiName}), 2);
-  if (StreamReader->Lesefehler) ProtokollierenFehler(StreamReader->LesefehlerNummer, DateiName, 2);
+  if (StreamReader->Lesefehler && !StreamReader->Abgebrochen) ProtokollierenFehler(StreamReader->LesefehlerNummer, DateiName, 2);
 }
 
 bool TKiroXML::LadenXML(const TParserProc& ParserProc, void* pDatenPtr, bool NurErsterKnoten, const QString& Dateiname) {

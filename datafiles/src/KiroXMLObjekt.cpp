@@ -167,6 +167,7 @@ HRESULT TKiroXMLObjekt::LadenDatei(const QString& Pfad, const QString& DateiName
 
   FremdeXMLDatei = nullptr;
   XMLDatei = std::make_unique<TKiroXML>();
+  XMLDatei->Abbruch = FAbbruch;
   FDateiInfo.Dateiname = DateiName;
   FExternUnvollstaendig = false;
   FLadenVollstaendig = false;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -50,14 +51,20 @@ bool ScriptDateinameZulaessig(const QString& Dateiname) {
   return true;
 }
 
-TGeprueftesScript GeprueftesScriptLaden(const QString& Ordner, const QString& DateiName) {
+TGeprueftesScript GeprueftesScriptLaden(const QString& Ordner, const QString& DateiName,
+                                        const std::atomic<bool>* Abbruch) {
   TGeprueftesScript erg;
   erg.Script = std::make_unique<TScript>();
   erg.Script->SetExterneDateienIgnorieren(true);
+  erg.Script->SetAbbruch(Abbruch);
   erg.Gefunden = erg.Script->LadenDatei(Ordner, DateiName, nullptr) == S_OK;
   erg.IgnorierteExterneDateien = erg.Script->IgnorierteExterneDateien();
   erg.Vollstaendig = erg.Script->LadenVollstaendig() && erg.IgnorierteExterneDateien.isEmpty();
   for (const auto& kommando : erg.Script->Kommandos) {
+    if (Abbruch && Abbruch->load(std::memory_order_relaxed)) {
+      erg.Vollstaendig = false;
+      break;
+    }
     const auto* eintrag = dynamic_cast<const TScriptDateiInfo*>(kommando.get());
     if (!eintrag) continue;
     if (!ScriptDateinameZulaessig(eintrag->Datei.Dateiname)) {

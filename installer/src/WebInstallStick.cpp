@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -55,8 +57,11 @@ constexpr qint64 kScriptHoechstens = qint64(64) << 20;
 // a server that keeps sending the wrong bytes would otherwise hold the run for ever.
 constexpr int kMaxAbrufe = 3;
 constexpr qint64 kKopierpuffer = 1 << 20;
-// The kernel copies this much at a time; the window's events are handled between the pieces.
-constexpr std::size_t kKernkopie = std::size_t(32) << 20;
+// The kernel copies this much at a time; a stop is seen between the pieces, also on a stick
+// that writes only a few megabytes a second.
+constexpr std::size_t kKernkopie = std::size_t(8) << 20;
+// The check wakes the window at most this often to show how far it has come.
+constexpr qint64 kZwischenstandMs = 50;
 constexpr qsizetype kEntfernHelfer = 3;
 
 // A missing or unreadable file never matches, not even a Hashwert of 0. The sum taken while
@@ -91,6 +96,20 @@ const TScriptDateiInfo* DateiEintrag(const TScript& Script, int Index) {
   return dynamic_cast<const TScriptDateiInfo*>(Script.Kommandos[std::size_t(Index)].get());
 }
 
+// Reads and checks the fetched script Name below Zugang off the window's thread: a script near
+// the size limit takes seconds. A run that ends meanwhile (Beenden) reads no more of it.
+TGeprueftesScript ScriptLesen(const QString& Zugang, const QString& Name, const std::function<bool()>& Beenden) {
+  TGeprueftesScript script;
+  bool abgebrochen = false;
+  ImHintergrund(
+      [&](const std::atomic<bool>& Abbruch, const std::function<void()>&) {
+        script = GeprueftesScriptLaden(Zugang, Name, &Abbruch);
+        abgebrochen = Abbruch.load();
+      },
+      Beenden);
+  return abgebrochen ? KeinScript() : std::move(script);
+}
+
 // Whether Name can be a part: a file of the work folder itself (the download creates no
 // folders, so a name with one could never arrive) and none of Eigene, the build's own files
 // there (in any letter case, as Windows names), which it would overwrite or be joined into.
@@ -100,10 +119,10 @@ bool TeilnameZulaessig(const QString& Name, const QStringList& Eigene) {
 }
 
 // Appends the part Name to the master file open as Ausgabe (MasterPfad, MasterSt its name and
-// status). "" when done or stopped (Beenden, seen between the pieces), else the file and the
-// system's reason.
+// status); runs off the window's thread. "" when done or stopped (Abbruch, seen between the
+// pieces), else the file and the system's reason.
 QString TeilAnhaengen(const TArbeitsordner& Arbeit, const QString& Name, int Ausgabe, const QString& MasterPfad,
-                      const struct stat& MasterSt, std::vector<char>& Puffer, const bool& Beenden) {
+                      const struct stat& MasterSt, std::vector<char>& Puffer, const std::atomic<bool>& Abbruch) {
   const QString pfad = Arbeit.Pfad() + QString(Name).replace(u'\\', u'/');
   const int teil = Arbeit.DateiOeffnen(Name, O_RDONLY);
   if (teil < 0) return pfad + QStringLiteral(": ") + SystemFehlertext(errno);
@@ -119,14 +138,12 @@ QString TeilAnhaengen(const TArbeitsordner& Arbeit, const QString& Name, int Aus
   while (fehler.isEmpty()) {
     const ssize_t n = ::copy_file_range(teil, nullptr, Ausgabe, nullptr, kKernkopie, 0);
     if (n <= 0) break;
-    EreignisseVerarbeiten();
-    if (Beenden) {
+    if (Abbruch.load()) {
       ::close(teil);
       return {};
     }
   }
-  std::size_t seitEreignissen = 0;
-  while (fehler.isEmpty() && !Beenden) {
+  while (fehler.isEmpty() && !Abbruch.load()) {
     if (Puffer.empty()) Puffer.resize(std::size_t(kKopierpuffer));
     const ssize_t n = ::read(teil, Puffer.data(), Puffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -134,11 +151,6 @@ QString TeilAnhaengen(const TArbeitsordner& Arbeit, const QString& Name, int Aus
     if (n <= 0) break;
     if (!AllesSchreiben(Ausgabe, Puffer.data(), std::size_t(n)))
       fehler = MasterPfad + QStringLiteral(": ") + SystemFehlertext(errno);
-    seitEreignissen += std::size_t(n);
-    if (seitEreignissen >= kKernkopie) {
-      seitEreignissen = 0;
-      EreignisseVerarbeiten();
-    }
   }
   ::close(teil);
   return fehler;
@@ -264,12 +276,13 @@ void TFormWebInstall::StickErstellen() {
     LogAnfuegen(QStringLiteral("Download noch nicht komplett"), QStringLiteral("Download not complete"));
     return;
   }
-  const TGeprueftesScript script1 = scriptGeladen ? GeprueftesScriptLaden(zugang, kStickScript) : KeinScript();
+  const TGeprueftesScript script1 =
+      scriptGeladen ? ScriptLesen(zugang, kStickScript, [this] { return Abbrechen; }) : KeinScript();
   const int N = int(script1.Script->Kommandos.size());
   const TLogZeile downloadZeile = LogAnfuegen(Formatieren(QStringLiteral("Download %d/%d"), {0, N}));
 
   bool ok = !Abbrechen;
-  if (scriptGeladen && !StickScriptBrauchbar(script1, kStickScript)) ok = false;
+  if (ok && scriptGeladen && !StickScriptBrauchbar(script1, kStickScript)) ok = false;
   // Refused before anything is fetched, so a run never stops at a part it cannot write.
   for (const TScriptDateiInfo* eintrag : script1.Dateien) {
     if (TeilnameZulaessig(eintrag->Datei.Dateiname, {kStickScript, kMasterScript, masterName, kEigeneDateien})) continue;
@@ -336,8 +349,13 @@ void TFormWebInstall::StickErstellen() {
                        Formatieren(QStringLiteral("Producing master file %d/%d"), {i + 1, N}));
       const TScriptDateiInfo* eintrag = DateiEintrag(*script1.Script, i);
       if (!eintrag) continue;
-      schreibfehler = TeilAnhaengen(arbeit, eintrag->Datei.Dateiname, ausgabe, arbeit.Pfad() + masterName, masterSt,
-                                    puffer, FBeenden);
+      // Off the window's thread: a part of hundreds of megabytes, or a slow stick, takes seconds.
+      ImHintergrund(
+          [&](const std::atomic<bool>& Abbruch, const std::function<void()>&) {
+            schreibfehler = TeilAnhaengen(arbeit, eintrag->Datei.Dateiname, ausgabe, arbeit.Pfad() + masterName,
+                                          masterSt, puffer, Abbruch);
+          },
+          [this] { return FBeenden; });
     }
     if (ausgabe >= 0 && ::close(ausgabe) != 0 && schreibfehler.isEmpty())
       schreibfehler = arbeit.Pfad() + masterName + QStringLiteral(": ") + SystemFehlertext(errno);
@@ -388,27 +406,51 @@ void TFormWebInstall::StickErstellen() {
     unvollstaendig();
     return;
   }
-  const TGeprueftesScript script2 = script2Geladen ? GeprueftesScriptLaden(zugang, kMasterScript) : KeinScript();
+  const TGeprueftesScript script2 =
+      script2Geladen ? ScriptLesen(zugang, kMasterScript, [this] { return Abbrechen; }) : KeinScript();
   const int M = int(script2.Script->Kommandos.size());
   const TLogZeile P = LogAnfuegen(Formatieren(QStringLiteral("Dateien für neuen Stick prüfen %d/%d"), {0, M}),
                                   Formatieren(QStringLiteral("Checking files for new stick %d/%d"), {0, M}));
   bool ok2 = !Abbrechen;
-  if (script2Geladen && !StickScriptBrauchbar(script2, kMasterScript)) ok2 = false;
+  if (ok2 && script2Geladen && !StickScriptBrauchbar(script2, kMasterScript)) ok2 = false;
   if (ok2 && zielVerschwunden()) return;
-  const bool pruefen = ok2;
-  for (int j = 0; pruefen && j <= M - 1 && !Abbrechen; ++j) {
-    LogZeileErsetzen(P, Formatieren(QStringLiteral("Dateien für neuen Stick prüfen %d/%d"), {j + 1, M}),
-                     Formatieren(QStringLiteral("Checking files for new stick %d/%d"), {j + 1, M}));
-    EreignisseVerarbeiten();
-    const TScriptDateiInfo* eintrag = DateiEintrag(*script2.Script, j);
-    if (!eintrag) continue;
-    // Windows names: the script's case need not be the archive's.
-    if (!PasstUnter(arbeit.ZielDeskriptor(), *eintrag)) {
-      LogAnfuegen(Formatieren(QStringLiteral("Dateienversion falsch %s"), {eintrag->Datei.Dateiname}),
-                  Formatieren(QStringLiteral("Wrong file version %s"), {eintrag->Datei.Dateiname}));
-      // Every wrong file gets its line: the loop goes on.
-      ok2 = false;
-    }
+  if (ok2) {
+    // The files are checked off the window's thread, which shows how far the check has come
+    // and a line for each wrong file, in script order.
+    std::vector<char> falsch(std::size_t(std::max(M, 0)), 0);
+    std::atomic<int> geprueft{0};
+    int gezeigt = 0;
+    const int zielFd = arbeit.ZielDeskriptor();
+    auto zeigen = [&] {
+      const int bis = geprueft.load();
+      if (bis == gezeigt) return;
+      LogZeileErsetzen(P, Formatieren(QStringLiteral("Dateien für neuen Stick prüfen %d/%d"), {bis, M}),
+                       Formatieren(QStringLiteral("Checking files for new stick %d/%d"), {bis, M}));
+      for (; gezeigt < bis; ++gezeigt) {
+        if (!falsch[std::size_t(gezeigt)]) continue;
+        const QString& name = DateiEintrag(*script2.Script, gezeigt)->Datei.Dateiname;
+        LogAnfuegen(Formatieren(QStringLiteral("Dateienversion falsch %s"), {name}),
+                    Formatieren(QStringLiteral("Wrong file version %s"), {name}));
+        // Every wrong file gets its line: the check goes on.
+        ok2 = false;
+      }
+    };
+    ImHintergrund(
+        [&](const std::atomic<bool>& Abbruch, const std::function<void()>& Melden) {
+          QElapsedTimer seitMeldung;
+          seitMeldung.start();
+          for (int j = 0; j <= M - 1 && !Abbruch.load(); ++j) {
+            const TScriptDateiInfo* eintrag = DateiEintrag(*script2.Script, j);
+            // Windows names: the script's case need not be the archive's.
+            falsch[std::size_t(j)] = eintrag && !PasstUnter(zielFd, *eintrag);
+            geprueft.store(j + 1);
+            if (seitMeldung.hasExpired(kZwischenstandMs)) {
+              seitMeldung.restart();
+              Melden();
+            }
+          }
+        },
+        [this] { return Abbrechen; }, zeigen);
   }
   if (Abbrechen || !ok2) {
     // The work folder stays with its parts, scripts and master file.

@@ -31,10 +31,12 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -65,6 +68,8 @@ namespace {
 constexpr int kSignale[] = {SIGTERM, SIGINT, SIGHUP};
 // After the signal the program has this long to be gone.
 constexpr int kFristMs = 5000;
+// The longest script the program takes from the server.
+constexpr qsizetype kScriptGrenze = qsizetype(64) << 20;
 
 // The three ways the server misbehaves at the point where the signal comes. Each holds the
 // transfer there for longer than the program has to end: the stall outlasts the deadline, the
@@ -78,6 +83,20 @@ const TStoerung kStoerungen[] = {
     {"never ends its body", TFehlerbild{.BytesProSchritt = 1024, .PauseProSchrittMs = 50, .Endlos = true}},
     {"closes mid-answer", TFehlerbild{.Abgeschnitten = true, .BytesProSchritt = 1024, .PauseProSchrittMs = 50}},
 };
+
+// A second script of about Bytes, whose entries are Eintraege over and over: the program's own
+// writer makes the entries once, and their bytes are repeated, so a script near the size limit
+// is made in a moment. Every entry names a file of the stick, so each one is checked.
+QByteArray ScriptMitGroesse(const QList<test::TStickEintrag>& Eintraege, qsizetype Bytes) {
+  const QByteArray einmal = test::StickScript(QList(Eintraege) << Eintraege.first());
+  const qsizetype anfang = einmal.indexOf("<DateiInfo");
+  qsizetype ende = anfang;
+  for (qsizetype k = 0; k < Eintraege.size() && ende >= 0; ++k) ende = einmal.indexOf("<DateiInfo", ende + 1);
+  if (anfang < 0 || ende < 0) return {};
+  const QByteArray block = einmal.mid(anfang, ende - anfang);
+  const qsizetype wiederholungen = std::max<qsizetype>(1, (Bytes - einmal.size()) / block.size());
+  return einmal.left(anfang) + block.repeated(wiederholungen) + einmal.mid(ende);
+}
 
 // A mount that comes and goes: the device change the program sees in its mount table. "" when
 // done, else why it could not be made.
@@ -319,7 +338,8 @@ class Stoppsignal : public test::Fensterumgebung {
     std::string halbe;
     const QMap<QString, QByteArray> ganz{
         {"StickDateien.script.xml", test::StickScript(St().Teile)},
-        {"masterdateien35.script.xml", test::StickScript(St().Masterdateien)},
+        {"masterdateien35.script.xml",
+         ZweitesScript.isEmpty() ? test::StickScript(St().Masterdateien) : ZweitesScript},
         {"stick35.7z", test::Lesen(St().Masterarchiv)},
     };
     for (const QString& name : test::Baum(Ziel())) {
@@ -336,7 +356,14 @@ class Stoppsignal : public test::Fensterumgebung {
     return halbe;
   }
 
+  // Serves Script as the second script, in place of the stick's own.
+  void ZweitesScriptSetzen(const QByteArray& Script) {
+    ZweitesScript = Script;
+    Server.Setzen("/stick3/masterdateien35.script.xml", Script);
+  }
+
   test::TAktualisierungsserver Aktualisierung;
+  QByteArray ZweitesScript;  // "": the stick's own
   bool Bereit = false;
   QString Fehler;
   std::shared_ptr<test::TAufzeichnendeShell> Shell = std::make_shared<test::TAufzeichnendeShell>();
@@ -426,15 +453,22 @@ TEST_F(Stoppsignal, ScriptDasNichtGanzKamWirdNichtGelesen) {
 }
 
 // The property: a stop signal at any point of a run, against a server that misbehaves there,
-// with or without a device change waiting, ends the run within 5 s, closes the window and
-// leaves no half file of this program's own.
+// with or without a device change waiting, ends the run within 5 s, closes the window, leaves
+// no half file of this program's own, shows no box and names no path that exists only inside
+// the program. The points include the inside of the long steps: a script near the size limit
+// being read, the check of many files, the join of a large master file.
 TEST_F(Stoppsignal, AnJederStelleEndetDerLaufOhneHalbeDateien) {
   struct TStelle {
     const char* Name;
     TEdition Edition;
     std::string Pfad;  // the request the signal meets, or "" ...
-    QString Zeile;     // ... the log line that marks the point
+    QString Zeile;     // ... the log line that marks the point, or "" ...
+    std::string Ende = {};  // ... the request whose end it meets: the step after it is under way
+    // What the point needs served, made once before its runs.
+    std::function<void()> Vorbereiten = {};
   };
+  // Parts of this size are joined in several pieces each.
+  constexpr qsizetype kGrosserTeil = qsizetype(16) << 20;
   const QList<TStelle> stellen{
       {"server test", {.HeimStick = true}, "/db/servertest.txt", {}},
       {"first script", {.HeimStick = true}, "/stick3/StickDateien.script.xml", {}},
@@ -446,9 +480,29 @@ TEST_F(Stoppsignal, AnJederStelleEndetDerLaufOhneHalbeDateien) {
       {"second script", {.HeimStick = true}, "/stick3/masterdateien35.script.xml", {}},
       {"check", {.HeimStick = true}, {}, "Dateien für neuen Stick prüfen"},
       {"edition archive", {.Lehr = true}, "/db/lehr.7z", {}},
+      {"reading a second script near the size limit", {.HeimStick = true}, {}, {},
+       "/stick3/masterdateien35.script.xml",
+       [&] { ZweitesScriptSetzen(ScriptMitGroesse(St().Masterdateien, kScriptGrenze - (qsizetype(2) << 20))); }},
+      {"check of many files", {.HeimStick = true}, {}, "Dateien für neuen Stick prüfen 1", {},
+       [&] { ZweitesScriptSetzen(ScriptMitGroesse(St().Masterdateien, qsizetype(2) << 20)); }},
+      // Last: it serves a stick of its own.
+      {"join of a large master file", {.HeimStick = true}, {}, "Masterdatei erstellen 2/", {},
+       [&] {
+         ZweitesScript.clear();
+         test::TempOrdner quelle;
+         QFile gross(quelle / "gross.bin");
+         ASSERT_TRUE(gross.open(QIODevice::WriteOnly));
+         QByteArray zufall(3 * kGrosserTeil, Qt::Uninitialized);
+         QRandomGenerator(46).fillRange(reinterpret_cast<quint32*>(zufall.data()), zufall.size() / 4);
+         ASSERT_EQ(gross.write(zufall), zufall.size());
+         gross.close();
+         ASSERT_TRUE(Aktualisierung.StickAusOrdner(quelle.Pfad(), 3, {"-m0=Copy"}, &Fehler)) << Fehler.toStdString();
+       }},
   };
   int k = 0;
   for (const TStelle& stelle : stellen) {
+    if (stelle.Vorbereiten) stelle.Vorbereiten();
+    ASSERT_FALSE(HasFatalFailure()) << stelle.Name;
     for (const bool aenderung : {false, true}) {
       for (const int signal : kSignale) {
         const TStoerung& s = kStoerungen[k++ % 3];
@@ -461,6 +515,8 @@ TEST_F(Stoppsignal, AnJederStelleEndetDerLaufOhneHalbeDateien) {
         Server.Setzen("/db/servertest.txt", QByteArray(64 << 10, 'o'));
         if (imTransfer) Server.Fehler(stelle.Pfad, s.Fehler);
         Server.ProtokollLeeren();
+        // What a run before opened is not this run's.
+        Shell->Geoeffnet.clear();
 
         auto f = Fenster(stelle.Edition);
         QElapsedTimer uhr;
@@ -479,9 +535,18 @@ TEST_F(Stoppsignal, AnJederStelleEndetDerLaufOhneHalbeDateien) {
         wache.setInterval(0);
         QObject::connect(&wache, &QTimer::timeout, f.get(), [&] {
           if (uhr.isValid()) return;
-          if (stelle.Pfad.empty() ? ImLog(*f, stelle.Zeile) : Server.Anfragen(stelle.Pfad) > 0) senden();
+          if (imTransfer ? Server.Anfragen(stelle.Pfad) > 0 : !stelle.Zeile.isEmpty() && ImLog(*f, stelle.Zeile))
+            senden();
         });
         wache.start();
+        if (!stelle.Ende.empty()) {
+          // As the transfer ends, before the step after it has returned to the window's events.
+          auto workEnd = f->IdHTTPDateien->WorkEnd;
+          f->IdHTTPDateien->WorkEnd = [&, workEnd] {
+            workEnd();
+            if (!uhr.isValid() && Server.Anfragen(stelle.Ende) > 0) senden();
+          };
+        }
         f->show();
         if (!uhr.isValid() && f->ActionInstallieren->isEnabled()) f->ActionInstallieren->trigger();
         wache.stop();
@@ -504,6 +569,7 @@ TEST_F(Stoppsignal, AnJederStelleEndetDerLaufOhneHalbeDateien) {
         // A stop is no failure: it shows no box.
         EXPECT_EQ(Boxen, QStringList());
         Boxen.clear();
+        for (const QString& z : f->LogZeilen()) EXPECT_FALSE(z.contains("/proc/")) << z.toStdString();
         if (imTransfer) Server.Fehler(stelle.Pfad, TFehlerbild{});
         Server.Fehler("/db/servertest.txt", TFehlerbild{});
         StoppsignaleZuruecksetzen();

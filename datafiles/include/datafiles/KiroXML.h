@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +109,9 @@ class TKiroXML {
   // values without them, as the product always has; the whole-file tree keeps them to write
   // them back.
   bool UmbruecheBehalten = false;
+  // Set before LadenDatei, for a load that runs off the window's thread: once another thread
+  // sets the flag, the load stops at its next read and counts as incomplete, without a line.
+  const std::atomic<bool>* Abbruch = nullptr;
   // The real path of the file the last load read ("" for embedded text or no file).
   const QString& GeleseneDatei() const { return FGeleseneDatei; }
   // The file the last load read, or the last successful save wrote; nullopt for embedded text

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,6 +42,9 @@ class TKiroXMLObjekt {
   // complete "Kiro" document, and every "ExterneDatei" it named was read completely. The
   // result of LadenDatei itself still tells only whether the file was found.
   bool LadenVollstaendig() const { return FLadenVollstaendig; }
+  // A flag that another thread may set to stop the loads of this object, which then run
+  // incomplete (see TKiroXML::Abbruch); nullptr: nothing stops them. Not owned.
+  void SetAbbruch(const std::atomic<bool>* Abbruch) { FAbbruch = Abbruch; }
 
   // Appends a copy of the author, then drops the entries without an ID (LeereAutorenEntfernen).
   void AutorHinzufuegen(const TAutor& Autor);
@@ -167,6 +171,7 @@ class TKiroXMLObjekt {
 
   bool FLadenVollstaendig = false;
   bool FExternUnvollstaendig = false;  // an "ExterneDatei" of the running load was not read whole
+  const std::atomic<bool>* FAbbruch = nullptr;
   bool FAufwandVorhanden = false;      // the running save met effort values that go to the side file
   int FLadetiefe = 0;                  // LadenDatei calls running on this object ("ExterneDatei")
   bool FSeitendateiGelesen = false;    // the running load merged the side file (or found none)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 namespace kiro {
@@ -35,7 +36,10 @@ struct TGeprueftesScript {
 
 // Loads Ordner + DateiName (Ordner a native folder ending in "/") as a TScript without
 // following "ExterneDatei", and checks its file entries. Every refused entry is logged (type 2).
-TGeprueftesScript GeprueftesScriptLaden(const QString& Ordner, const QString& DateiName);
+// A large script takes seconds: run off the window's thread, the load and the check stop soon
+// after another thread sets Abbruch (when given), and the script then counts as incomplete.
+TGeprueftesScript GeprueftesScriptLaden(const QString& Ordner, const QString& DateiName,
+                                        const std::atomic<bool>* Abbruch = nullptr);
 
 // Whether a script names a file acceptably: a relative path of non-empty components without
 // "." or "..", drive letters, control characters or a trailing separator.
