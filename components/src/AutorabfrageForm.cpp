@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QString>
 
+#include <initializer_list>
+
 namespace kiro {
 
 namespace {
@@ -97,7 +99,8 @@ TFormAutorabfrage::TFormAutorabfrage(QWidget* parent) : QDialog(parent) {
 
   FSperre = new TSperrgruende(this, ButtonOK, [this] { return OKGesperrtWeil(); });
   connect(ComboBoxQVLizenz, &QComboBox::currentIndexChanged, this, [this] { FSperre->Pruefen(); });
-  connect(LabeledEditQVAutorID, &QLineEdit::textChanged, this, [this] { FSperre->Pruefen(); });
+  for (TLabeledEditQV* e : {LabeledEditQVAutorID, LabeledEditQVAufwandspunkteStunden})
+    connect(e, &QLineEdit::textChanged, this, [this] { FSperre->Pruefen(); });
   FormCreate();
   FSperre->Pruefen();
 }
@@ -123,6 +126,9 @@ QStringList TFormAutorabfrage::OKGesperrtWeil() const {
   if (!LabeledEditQVAutorID->GanzzahlGueltig())
     gruende << grund(LabeledEditQVAutorID->EditLabel(), QStringLiteral("KeineGanzzahl"),
                      "Keine ganze Zahl von -2147483648 bis 2147483647");
+  if (!LabeledEditQVAufwandspunkteStunden->FloatGueltig())
+    gruende << grund(LabeledEditQVAufwandspunkteStunden->EditLabel(), QStringLiteral("KeineZahl"),
+                     "Keine Zahl (Komma oder Punkt vor den Nachkommastellen, ohne Tausenderpunkte)");
   if (ComboBoxQVLizenz->currentIndex() < 0 && !FLizenzUnbekannt)
     gruende << grund(LabelLizenz, QStringLiteral("KeineLizenz"), "Keine Lizenz gewählt");
   return gruende;

@@ -4,10 +4,12 @@
 #include "foundation/Konvertierung.h"
 #include "foundation/Protokoll.h"
 
+#include <QChar>
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QSize>
+#include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -35,6 +38,23 @@ std::string Fest(double Wert, int Nachkomma) {
   char puffer[400];
   const auto r = std::to_chars(puffer, puffer + sizeof puffer, Wert, std::chars_format::fixed, Nachkomma);
   return r.ec == std::errc() ? std::string(puffer, r.ptr) : std::string("0");
+}
+
+// True when Text holds the locale's thousands separator before exactly three digits that end the
+// number or its integer part: a person means a group there, the reader a decimal separator. A
+// separator before other digit counts ("1.5", "1.0000", the shown "1.234E12") is read as the
+// decimal separator under either locale.
+bool TausenderGruppe(const QString& Text) {
+  const QString gruppe = QLocale().groupSeparator();
+  if (gruppe != u"." && gruppe != u",") return false;
+  const QChar g = gruppe[0], d = g == u'.' ? u',' : u'.';
+  for (qsizetype i = Text.indexOf(g); i >= 0; i = Text.indexOf(g, i + 1)) {
+    qsizetype j = i + 1;
+    while (j < Text.size() && Text[j] >= u'0' && Text[j] <= u'9') ++j;
+    const bool ende = j == Text.size() || Text[j] == d || Text[j] == g || Text[j] == u' ';
+    if (j - i - 1 == 3 && ende) return true;
+  }
+  return false;
 }
 
 class TBeschriftungskasten : public QWidget {
@@ -134,6 +154,13 @@ bool TLabeledEditQV::FloatFaktorSetzen(float Faktor) {
 
 std::int32_t TLabeledEditQV::LeseAlsInteger() const { return StrToIntSicher(text()); }
 bool TLabeledEditQV::GanzzahlGueltig() const { return text().isEmpty() || GanzzahlAusText(text()).has_value(); }
+
+bool TLabeledEditQV::FloatGueltig() const {
+  if (text().isEmpty()) return true;
+  const auto w = GleitkommaAusText(text());
+  // The factor applies before the caller keeps a Single.
+  return w && std::abs(*w * double(FFaktor)) <= double(std::numeric_limits<float>::max()) && !TausenderGruppe(text());
+}
 
 std::int64_t TLabeledEditQV::LeseAlsInteger64() const { return StrToInt64Sicher(text()); }
 

@@ -137,6 +137,29 @@ TEST(FormAutorabfrage, TypedValues) {
   // More hours than the file's number holds are unreadable, not infinity.
   d.LabeledEditQVAufwandspunkteStunden->setText(QStringLiteral("1e39"));
   EXPECT_EQ(d.GetAutor().AufwandStunden, 0.0f);
+  // So OK cannot store them, nor what a German means by "1.000" (a thousand hours, which the
+  // reader takes for one), nor hours with letters; a thousand in a decimal form is taken.
+  EXPECT_FALSE(d.ButtonOK->isEnabled());
+  for (const char* text : {"1.000", "1.000,5", "12abc"}) {
+    d.LabeledEditQVAufwandspunkteStunden->setText(QString::fromUtf8(text));
+    EXPECT_FALSE(d.ButtonOK->isEnabled()) << text;
+  }
+  d.LabeledEditQVAufwandspunkteStunden->setText(QStringLiteral("1000,0"));
+  EXPECT_TRUE(d.ButtonOK->isEnabled());
+  EXPECT_FLOAT_EQ(d.GetAutor().AufwandStunden, 1000.0f);
+  // The form an English edit shows still reads back.
+  d.LabeledEditQVAufwandspunkteStunden->setText(QStringLiteral("1.0000"));
+  EXPECT_TRUE(d.ButtonOK->isEnabled());
+  EXPECT_FLOAT_EQ(d.GetAutor().AufwandStunden, 1.0f);
+  {
+    // An English thousand, which the reader would take for one.
+    TGebietsschema englisch(QLocale(QLocale::English, QLocale::UnitedStates));
+    d.LabeledEditQVAufwandspunkteStunden->setText(QStringLiteral("1,000"));
+    EXPECT_FALSE(d.ButtonOK->isEnabled());
+    d.LabeledEditQVAufwandspunkteStunden->setText(QStringLiteral("1.000"));
+    EXPECT_TRUE(d.ButtonOK->isEnabled());
+  }
+  d.LabeledEditQVAufwandspunkteStunden->clear();
 
   // An ID that is no whole number stays as typed and cannot be confirmed, nor can a half-typed one.
   d.LabeledEditQVAutorID->clear();

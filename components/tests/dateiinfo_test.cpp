@@ -67,12 +67,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 using namespace kiro;
 using kiro::test::TGebietsschema;
@@ -745,37 +749,101 @@ QList<TGetippt> Datumseingaben() {
   return f;
 }
 
-// The ways a user enters a date into the field that has the focus after Tab: the cursor where
-// Tab leaves it, at the start, inside the month, the day selected, by a click, or pasted.
+// A number as a person of the locale types it, with the number meant (none for a text that is no
+// number). The meaning comes from the parts the generator builds it from, not from a reader.
+struct TZahlGetippt {
+  QString Text;
+  std::optional<double> Gemeint;
+  bool Schlicht = false;  // sign, digits and at most one decimal separator: a number field takes it
+};
+
+// The rows are written as a German types them ("." groups thousands, "," separates decimals);
+// under English the two change places, so each row means the same number in both locales.
+QList<TZahlGetippt> Zahleneingaben(const QLocale& Gebiet) {
+  const auto ziffern = [](std::uint64_t z) { return QString::number(z); };
+  const auto gruppiert = [&](std::uint64_t z) {
+    QString t = ziffern(z);
+    for (qsizetype i = t.size() - 3; i > 0; i -= 3) t.insert(i, u'.');
+    return t;
+  };
+  QList<TZahlGetippt> f = {
+      {"0", 0, true},  {"-8", -8, true}, {"+5", 5, true}, {"007", 7, true}, {"-0", 0, true}, {" 12 ", 12},
+      {"2147483647", 2147483647.0, true}, {"-2147483648", -2147483648.0, true}, {"2147483648", 2147483648.0, true},
+      {"-2147483649", -2147483649.0, true}, {"12abc", {}}, {"-", {}}, {"+-5", {}}, {"1e5", 1e5}, {"1e39", 1e39},
+      {QString::fromUtf8("\u0661\u0662\u0663"), 123}, {"1 000", 1000}, {"1.000", 1000}, {"-2.147.483.648", -2147483648.0},
+      {"1,000", 1, true}, {"1,5", 1.5, true}, {"1.5", 1.5, true}, {"-2,25", -2.25, true}, {"1.234,5", 1234.5},
+      {"1,5e3", 1500}, {"2,123456789", 2.123456789, true}, {"1,5h", {}}, {",5", 0.5, true},
+      {QString::fromUtf8("\u0663\u066B\u0665"), 3.5}};
+  std::mt19937 zufall(47);
+  for (int i = 0; i < 2; ++i) {
+    // A decimal number, with and without groups, and with the other separator before its decimals.
+    const std::uint64_t ganz = zufall() % 100000, n = zufall() % 7, teiler = std::uint64_t(std::pow(10.0, double(n)));
+    const std::uint64_t bruch = zufall() % teiler;
+    const bool minus = zufall() % 2;
+    const QString vz = minus ? QStringLiteral("-") : QString();
+    const double v = (minus ? -1 : 1) * (double(ganz) + double(bruch) / double(teiler));
+    const QString nachkomma = n ? ziffern(bruch).rightJustified(qsizetype(n), u'0') : QString();
+    f += {{vz + ziffern(ganz) + (n ? u',' + nachkomma : QString()), v, true},
+          {vz + gruppiert(ganz) + (n ? u',' + nachkomma : QString()), v, ganz < 1000}};
+    // Three digits after the group separator make a thousands group.
+    if (n) f += {vz + ziffern(ganz) + u'.' + nachkomma, n == 3 ? (minus ? -1 : 1) * double(ganz * 1000 + bruch) : v, n != 3};
+    // A whole number near the limits, plain, grouped and with leading zeros.
+    const std::int64_t w = (i % 2 ? INT32_MAX : INT32_MIN) + (i % 2 ? -1 : 1) * std::int64_t(zufall() % 3) +
+                           (i % 2 ? 1 : -1) * std::int64_t(zufall() % 2);
+    const QString wvz = w < 0 ? QStringLiteral("-") : QString();
+    const std::uint64_t betrag = std::uint64_t(w < 0 ? -w : w);
+    f += {{wvz + ziffern(betrag), double(w), true}, {wvz + gruppiert(betrag), double(w)},
+          {wvz + "00" + ziffern(betrag), double(w), true}};
+  }
+  if (Gebiet.decimalPoint() == u".")
+    for (TZahlGetippt& z : f)
+      for (QChar& c : z.Text)
+        if (c == u'.' || c == u',') c = c == u'.' ? u',' : u'.';
+  return f;
+}
+
+// Key by key; a character beyond ASCII comes as an input method sends it: as text, with no key.
+void Tippen(QWidget& Feld, const QString& Text) {
+  for (const QChar c : Text) {
+    if (c.unicode() < 0x80)
+      QTest::keyClicks(&Feld, QString(c));
+    else
+      QTest::sendKeyEvent(QTest::Click, &Feld, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+// The ways a user enters a value into the field that has the focus after Tab: the cursor where
+// Tab leaves it, at the start, inside (a date's month), a part selected (a date's day), by a
+// click, or pasted.
 struct TWeg {
   const char* Name;
   std::function<void(QWidget& Feld, const QString& Text)> Eingeben;
 };
 
 const TWeg kWege[] = {
-    {"typed after Tab", [](QWidget& f, const QString& t) { QTest::keyClicks(&f, t); }},
+    {"typed after Tab", [](QWidget& f, const QString& t) { Tippen(f, t); }},
     {"typed from the start",
      [](QWidget& f, const QString& t) {
        QTest::keyClick(&f, Qt::Key_Home);
-       QTest::keyClicks(&f, t);
+       Tippen(f, t);
      }},
     {"typed from inside",
      [](QWidget& f, const QString& t) {
        QTest::keyClick(&f, Qt::Key_Home);
        for (int i = 0; i < 4; ++i) QTest::keyClick(&f, Qt::Key_Right);
-       QTest::keyClicks(&f, t);
+       Tippen(f, t);
      }},
     {"typed over the selected day",
      [](QWidget& f, const QString& t) {
        QTest::keyClick(&f, Qt::Key_Home);
        QTest::keyClick(&f, Qt::Key_Right, Qt::ShiftModifier);
        QTest::keyClick(&f, Qt::Key_Right, Qt::ShiftModifier);
-       QTest::keyClicks(&f, t);
+       Tippen(f, t);
      }},
     {"typed after a click",
      [](QWidget& f, const QString& t) {
        QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(f.width() / 3, f.height() / 2));
-       QTest::keyClicks(&f, t);
+       Tippen(f, t);
      }},
     {"pasted",
      [](QWidget& f, const QString& t) {
@@ -831,6 +899,100 @@ TEST_F(DateiInfoGezeigt, ATypedDateIsStoredAsTypedOrRefusedVisibly) {
           ASSERT_EQ(Meldungen.size(), 1);
           EXPECT_TRUE(Meldungen[0].startsWith("Einsetzbar ab: ")) << Meldungen[0].toStdString();
           EXPECT_EQ(raus.EinsatzAb.AlsQDateTime().date(), alt);
+        }
+      }
+    }
+  }
+}
+
+// Whatever way a number is typed, under a German or an English locale, into the author's ID, the
+// object ID or the author's effort (the two dialogs' decimal field), the number stored is the
+// number typed; what the field cannot hold as typed greys OK with the field's reason, which
+// Return shows, and nothing is stored. A plain number the field can hold is taken.
+TEST_F(DateiInfoGezeigt, ATypedNumberIsStoredAsTypedOrRefusedVisibly) {
+  struct TZahlfeld {
+    const char* Feld;
+    const char* Beschriftung;
+    bool Ganz;  // an int32, else a Single
+    const char* Vorgaenger;  // where Tab (or Shift+Tab) arrives from
+    Qt::Key Taste;
+    std::function<std::unique_ptr<QDialog>()> Machen;  // the field empty, all else valid
+    std::function<double(QDialog&)> Gespeichert;
+  };
+  const auto autorabfrage = [] {
+    auto a = std::make_unique<TFormAutorabfrage>();
+    a->ComboBoxQVLizenz->setCurrentIndex(0);
+    return std::unique_ptr<QDialog>(std::move(a));
+  };
+  const TZahlfeld felder[] = {
+      {"LabeledEditQVAutorID", "Autor-ID", true, "LabeledEditQVAutor", Qt::Key_Backtab, autorabfrage,
+       [](QDialog& d) { return double(dynamic_cast<TFormAutorabfrage&>(d).GetAutor().AutorID); }},
+      {"LabeledEditQVAufwandspunkteStunden", "Eigener Arbeitsaufwand [h]", false, "LabeledEditQVemail", Qt::Key_Tab,
+       autorabfrage, [](QDialog& d) { return double(dynamic_cast<TFormAutorabfrage&>(d).GetAutor().AufwandStunden); }},
+      {"LabeledEditQVObjektID", "Objekt-ID", true, "CheckBoxEinsatzbisKeineAngabe", Qt::Key_Tab,
+       [] {
+         auto d = std::make_unique<TFormDateiInfo>();
+         d->Fuellen(TDateiInfoFelder{});
+         d->LabeledEditQVObjektID->clear();
+         return std::unique_ptr<QDialog>(std::move(d));
+       },
+       [](QDialog& d) {
+         TDateiInfoFelder raus;
+         dynamic_cast<TFormDateiInfo&>(d).Auslesen(raus);
+         return double(raus.ObjektID);
+       }},
+  };
+  for (const QLocale& gebiet : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    TGebietsschema schema(gebiet);
+    for (const TZahlfeld& feld : felder) {
+      for (const TZahlGetippt& g : Zahleneingaben(gebiet)) {
+        // What the field can hold of the number meant.
+        std::optional<double> haltbar = g.Gemeint;
+        if (haltbar && feld.Ganz && (*haltbar != std::trunc(*haltbar) || *haltbar < INT32_MIN || *haltbar > INT32_MAX))
+          haltbar.reset();
+        if (haltbar && !feld.Ganz && std::abs(*haltbar) > double(std::numeric_limits<float>::max())) haltbar.reset();
+        const bool mussNehmen = haltbar && g.Schlicht && (!feld.Ganz || !(g.Text.contains(u'.') || g.Text.contains(u',')));
+        for (const TWeg& weg : kWege) {
+          SCOPED_TRACE(gebiet.name().toStdString() + " " + feld.Feld + " " + weg.Name + " \"" + g.Text.toStdString() + "\"");
+          const std::unique_ptr<QDialog> d = feld.Machen();
+          QWidget* const vorgaenger = d->findChild<QWidget*>(feld.Vorgaenger);
+          auto* const edit = d->findChild<QLineEdit*>(feld.Feld);
+          auto* const ok = d->findChild<QPushButton*>("ButtonOK");
+          ASSERT_TRUE(vorgaenger && edit && ok);
+          Meldungen.clear();
+          bool okGrau = false;
+          QString fokus, gezeigt, grund;
+          test::TTastenfolge benutzer;
+          benutzer.Dann(d->objectName(), [&](QDialog&) {
+            vorgaenger->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(vorgaenger, feld.Taste, feld.Taste == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            fokus = QApplication::focusWidget()->objectName();
+            weg.Eingeben(*QApplication::focusWidget(), g.Text);
+            gezeigt = edit->text();
+            okGrau = !ok->isEnabled();
+            grund = ok->toolTip();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (d->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+          });
+          benutzer.Starten();
+          const int ergebnis = d->exec();
+          ASSERT_TRUE(benutzer.Fertig()) << benutzer.Verpasst().toStdString();
+          ASSERT_EQ(fokus, feld.Feld);
+          EXPECT_EQ(gezeigt.toStdString(), g.Text.toStdString());
+          if (ergebnis == QDialog::Accepted) {
+            ASSERT_TRUE(haltbar) << "stored " << feld.Gespeichert(*d) << " for a text the field cannot hold";
+            if (feld.Ganz)
+              EXPECT_EQ(feld.Gespeichert(*d), *haltbar);
+            else
+              EXPECT_FLOAT_EQ(float(feld.Gespeichert(*d)), float(*haltbar));
+            EXPECT_TRUE(Meldungen.isEmpty());
+          } else {
+            EXPECT_FALSE(mussNehmen) << "refused a plain number";
+            EXPECT_TRUE(okGrau);
+            EXPECT_TRUE(grund.contains(QString::fromUtf8(feld.Beschriftung) + ": ")) << grund.toStdString();
+            ASSERT_EQ(Meldungen.size(), 1);
+            EXPECT_TRUE(Meldungen[0].contains(QString::fromUtf8(feld.Beschriftung) + ": ")) << Meldungen[0].toStdString();
+          }
         }
       }
     }

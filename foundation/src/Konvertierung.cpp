@@ -185,22 +185,27 @@ std::int64_t StrToInt64Sicher(const QString& Text) {
   return 0;
 }
 
+std::optional<double> GleitkommaAusText(const QString& Text) {
+  const auto ascii = AlsAscii(Text);
+  if (!ascii) return std::nullopt;
+  std::string s(OhneBlanks(*ascii));
+  // Every caller keeps a Single: a number beyond its range would become infinity there.
+  const auto einzel = [](std::optional<double> w) {
+    return w && std::abs(*w) <= double(std::numeric_limits<float>::max()) ? w : std::nullopt;
+  };
+  if (const auto w = einzel(Gleitkomma(s))) return w;
+  // Second try with "," as the separator: then a "." can only be a thousands separator.
+  const auto komma = s.find(',');
+  if (komma != std::string::npos && s.find('.') == std::string::npos) {
+    s[komma] = '.';
+    return einzel(Gleitkomma(s));
+  }
+  return std::nullopt;
+}
+
 double StrToFloatPunkt(const QString& Text) {
   if (Text.isEmpty()) return 0;
-  if (const auto ascii = AlsAscii(Text)) {
-    std::string s(OhneBlanks(*ascii));
-    // Every caller keeps a Single: a number beyond its range would become infinity there.
-    const auto einzel = [](std::optional<double> w) {
-      return w && std::abs(*w) <= double(std::numeric_limits<float>::max()) ? w : std::nullopt;
-    };
-    if (const auto w = einzel(Gleitkomma(s))) return *w;
-    // Second try with "," as the separator: then a "." can only be a thousands separator.
-    const auto komma = s.find(',');
-    if (komma != std::string::npos && s.find('.') == std::string::npos) {
-      s[komma] = '.';
-      if (const auto w = einzel(Gleitkomma(s))) return *w;
-    }
-  }
+  if (const auto w = GleitkommaAusText(Text)) return *w;
   // No system call took part, so no system error text belongs to this line.
   Melden(0, "Single", Text);
   return 0;

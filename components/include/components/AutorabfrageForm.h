@@ -5,7 +5,7 @@
 // author, and filled to edit one.
 //
 // The rated values (AufwandAlt, AufwandPunkte) are not edited here; a record set through SetAutor
-// gets them back unchanged from GetAutor. OK needs a licence and an ID that is a whole number.
+// gets them back unchanged from GetAutor. OK needs a licence, an ID that is a whole number and an effort that is a number.
 #include "foundation/KiroTypen.h"
 
 #include <QDialog>
@@ -38,7 +38,8 @@ class TFormAutorabfrage : public QDialog {
   TAutor GetAutor() const;
   void SetAutor(const TAutor& Autor);
 
-  // Why OK cannot store the author now (no licence chosen, an ID that is no whole number);
+  // Why OK cannot store the author now (no licence chosen, an ID that is no whole number, an
+  // effort that is no number);
   // empty when it can.
   QStringList OKGesperrtWeil() const;
 

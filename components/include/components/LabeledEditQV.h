@@ -50,6 +50,11 @@ class TLabeledEditQV : public QLineEdit {
   // A field for a whole number greys its dialog's OK while this is false, so what the reader
   // would turn into 0 with a log line ("1.000", "12abc", "2147483648") is never stored.
   bool GanzzahlGueltig() const;
+  // Whether LeseAlsFloat reads the text as the number a person of the locale means by it (an
+  // empty edit counts, as 0). Refused: what the reader would turn into 0 ("abc", "1e39") and a
+  // locale's thousands group ("1.000" under German, "1,000" under English), which the reader
+  // would take for decimals.
+  bool FloatGueltig() const;
 
   // Writes: each replaces the text.
   void SetzeAlsInteger(std::int32_t i);

@@ -26,6 +26,8 @@ std::int64_t StrToInt64Sicher(const QString& Text);
 // "." or, failing that, "," as decimal separator; no thousands separators. "" gives 0 silently.
 // A number beyond a Single's range is unreadable like any other (0, with the log line).
 double StrToFloatPunkt(const QString& Text);
+// The number StrToFloatPunkt reads from a non-empty text, or nullopt where it reads 0 with a line.
+std::optional<double> GleitkommaAusText(const QString& Text);
 
 // "yyyy-mm-dd" (midnight) or a date, a blank and "hh:nn", "hh:nn:ss" or "hh:nn:ss:zzz";
 // leading and trailing blanks and tabs are ignored. Millisekunden names the long time format
