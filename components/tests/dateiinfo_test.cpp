@@ -1146,7 +1146,10 @@ TEST_F(DateiInfo, TheReasonsForAGreyedOKAreInTheWindowsLanguage) {
                      "FormAutorabfrage.LabeledEditQVAutorID.EditLabel.Caption = Author ID\n"
                      "FormAutorabfrage.LabelLizenz.Caption = Licence\n"
                      "FormAutorabfrage.KeineGanzzahl = No whole number from -2147483648 to 2147483647\n"
-                     "FormAutorabfrage.KeineLizenz = No licence chosen\n");
+                     "FormAutorabfrage.KeineLizenz = No licence chosen\n"
+                     "FormAutorabfrage.LabeledEditQVAufwandspunkteStunden.EditLabel.Caption = Own effort [h]\n"
+                     "FormAutorabfrage.KeineZahl = No number (comma or point before the decimals, no thousands "
+                     "separators)\n");
   const struct {
     const char* fall;
     std::function<QPushButton*(TFormDateiInfo&, TFormAutorabfrage&)> verderben;
@@ -1179,6 +1182,14 @@ TEST_F(DateiInfo, TheReasonsForAGreyedOKAreInTheWindowsLanguage) {
          return a.ButtonOK;
        },
        "Lizenz: Keine Lizenz gewählt", "Licence: No licence chosen"},
+      {"an effort with letters",
+       [](TFormDateiInfo&, TFormAutorabfrage& a) {
+         a.ComboBoxQVLizenz->setCurrentIndex(0);
+         a.LabeledEditQVAufwandspunkteStunden->setText("12abc");
+         return a.ButtonOK;
+       },
+       "Eigener Arbeitsaufwand [h]: Keine Zahl (Komma oder Punkt vor den Nachkommastellen, ohne Tausenderpunkte)",
+       "Own effort [h]: No number (comma or point before the decimals, no thousands separators)"},
   };
   for (TSprachtabelle* tabelle : {static_cast<TSprachtabelle*>(nullptr), &englisch.Tabelle}) {
     Sprachtabelle = tabelle;

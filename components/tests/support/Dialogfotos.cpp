@@ -97,6 +97,7 @@ const char kEnglisch[] =
     "FormAutorabfrage.ButtonAbbrechen.Caption = Cancel\n"
     "FormAutorabfrage.KeineGanzzahl = No whole number from -2147483648 to 2147483647\n"
     "FormAutorabfrage.KeineLizenz = No licence chosen\n"
+    "FormAutorabfrage.KeineZahl = No number (comma or point before the decimals, no thousands separators)\n"
     "FormKategoriewahl.Caption = Category choice\n"
     "FormKategoriewahl.ButtonHinzufuegen.Caption = Add field\n"
     "FormKategoriewahl.ButtonAbbrechen.Caption = Cancel\n"
