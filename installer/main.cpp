@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
   kiro::TFormInfo FormInfo;
   // A logout or kill ends the program through its event loop, so nothing half-written stays.
   kiro::StoppsignaleUmleiten([&FormWebInstall] { FormWebInstall.ProgrammBeenden(); });
+  // So does the end of the display, which Qt would otherwise end with status 1 on the spot.
+  kiro::AnzeigeVerlustUmleiten([&FormWebInstall] { FormWebInstall.AnzeigeVerloren(); });
   FormWebInstall.show();
   return app.exec();
 }

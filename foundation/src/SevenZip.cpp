@@ -3,6 +3,7 @@
 #include "foundation/CRC32.h"
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Ereignisse.h"
+#include "foundation/HalbeDateien.h"
 #include "foundation/Kern.h"
 #include "foundation/Meldung.h"
 #include "foundation/Pfade.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -216,6 +218,7 @@ bool T7zEntpackThread::Entscheiden(std::uint32_t Index) {
   } else {
     return true;  // the other half is still to come
   }
+  HalbeDateiFertig(d.Ordner, d.Temp.toStdString());
   ::close(d.Ordner);
   FNeu.erase(it);
   return ok;
@@ -225,6 +228,7 @@ void T7zEntpackThread::NeueVerwerfen() {
   std::lock_guard lock(FNeuSperre);
   for (auto& [index, d] : FNeu) {
     ::unlinkat(d.Ordner, d.Temp.constData(), 0);
+    HalbeDateiFertig(d.Ordner, d.Temp.toStdString());
     ::close(d.Ordner);
   }
   FNeu.clear();
@@ -329,7 +333,9 @@ HRESULT EntpackStreamHolen(void* sender, std::uint32_t index, ISequentialOutStre
     struct stat vorher {};
     if (::fstatat(ordner, datei.constData(), &vorher, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(vorher.st_mode))
       return fehlschlag(S_ISDIR(vorher.st_mode) ? EISDIR : S_ISLNK(vorher.st_mode) ? ELOOP : EEXIST);
-    // Written beside the old file, which stays whole until the new one is complete.
+    // Written beside the old file, which stays whole until the new one is complete. Made and
+    // recorded in one step, so an end that removes the recorded files finds this one too.
+    auto halbeSperre = HalbeDateienSperre();
     std::string tempName;
     const int fd = TempdateiAnlegen(ordner, {}, modus, tempName);
     if (fd < 0) return fehlschlag(errno);
@@ -342,6 +348,9 @@ HRESULT EntpackStreamHolen(void* sender, std::uint32_t index, ISequentialOutStre
       ::close(fd);
       return fehlschlag(fehler);
     }
+    HalbeDateiBegonnen(ordnerFuerDatei, tempName);
+    // Released before the thread's own lock is taken, which is held while the record is asked.
+    halbeSperre.unlock();
     {
       std::lock_guard lock(t->FNeuSperre);
       t->FNeu[index] = T7zEntpackThread::TNeueDatei{ordnerFuerDatei, temp, datei, ziel, {}, {}, archivCrc};

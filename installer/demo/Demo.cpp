@@ -2,8 +2,10 @@
 // real one, and Paketstarter started against it. The server stops when the window has closed.
 // With "--ohne-anzeige <folder>" (no display) the demo drives the real window itself: it runs
 // the stick build, prints each log line as it appears, saves screenshots in both languages and
-// ends with the build's status.
+// ends with the build's status. A further "--langsam" lets the parts trickle in (1 KiB each
+// 50 ms), so the build can be met inside a download.
 #include "installer/InfoForm.h"
+#include "installer/Stoppsignale.h"
 #include "installer/WebInstallForm.h"
 #include "platform/Shell.h"
 #include "platform/TempOrdner.h"
@@ -52,7 +54,7 @@ class TDemoShell : public kiro::platform::TShell {
   QString Geoeffnet;
 };
 
-int OhneAnzeige(const QString& Ordner) {
+int OhneAnzeige(const QString& Ordner, bool Langsam) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "demo";
@@ -72,6 +74,8 @@ int OhneAnzeige(const QString& Ordner) {
     std::fprintf(stderr, "demo: cannot generate the update server's content: %s\n", qPrintable(fehler));
     return 1;
   }
+  for (const kiro::test::TStickEintrag& teil : inhalt.StickDaten().Teile)
+    if (Langsam) server.Fehler("/stick3/" + teil.Name.toStdString(), {.BytesProSchritt = 1024, .PauseProSchrittMs = 50});
   std::printf("demo: update server on %s; the stick is built in %s\n", qPrintable(server.BasisUrl()), qPrintable(ziel));
   std::fflush(stdout);
 
@@ -86,6 +90,8 @@ int OhneAnzeige(const QString& Ordner) {
   kiro::TFormInfo info;
   kiro::TFormWebInstall fenster(u);
   fenster.FVerzRechnerInst = ziel;
+  // As in Paketlader: the display's end ends the run as a stop does.
+  kiro::AnzeigeVerlustUmleiten([&fenster] { fenster.AnzeigeVerloren(); });
 
   // Each line as it appears, and again when the window rewrites it (a counter that moves on).
   QStringList gedruckt;
@@ -147,7 +153,9 @@ void RestBeenden() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && QLatin1String(argv[1]) == QLatin1String("--ohne-anzeige")) return OhneAnzeige(QString::fromLocal8Bit(argv[2]));
+  if ((argc == 3 || (argc == 4 && QLatin1String(argv[3]) == QLatin1String("--langsam"))) &&
+      QLatin1String(argv[1]) == QLatin1String("--ohne-anzeige"))
+    return OhneAnzeige(QString::fromLocal8Bit(argv[2]), argc == 4);
   QCoreApplication app(argc, argv);
   const QString starter = QCoreApplication::applicationDirPath() + QStringLiteral("/Paketstarter");
   if (!QFileInfo(starter).isExecutable()) {

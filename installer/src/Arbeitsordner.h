@@ -40,6 +40,8 @@ class TArbeitsordner {
   bool ZielUnveraendert() const;
   // The target folder as it was opened, for work that must land in it and nowhere else.
   int ZielDeskriptor() const { return FZiel; }
+  // The work folder itself, as it was opened.
+  int Deskriptor() const { return FOrdner; }
   // Ziel + Name + "/", for messages.
   const QString& Pfad() const { return FPfad; }
   // A path that reaches the open folder itself, for readers that take a path.

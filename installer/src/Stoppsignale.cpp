@@ -3,17 +3,25 @@
 
 #include "installer/WebInstallForm.h"
 
+#include "foundation/HalbeDateien.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
+#include <QMessageLogContext>
 #include <QSocketNotifier>
+#include <QString>
+#include <QThread>
+#include <QtGlobal>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -30,6 +38,22 @@ int gWeckerLesen = -1;
 // Belongs to the application object, so it goes with it.
 QPointer<QSocketNotifier> gWecker;
 std::function<void()> gBeenden;
+
+std::function<void()> gAnzeigeWeg;
+QtMessageHandler gVorherigeAusgabe = nullptr;
+
+// Passes every message on as before; the one that the display has gone ends the program here,
+// since Qt's plugin ends it with status 1 as soon as the message has been given.
+void MeldungAusgeben(QtMsgType Typ, const QMessageLogContext& Kontext, const QString& Text) {
+  if (gVorherigeAusgabe) gVorherigeAusgabe(Typ, Kontext, Text);
+  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Typ, Kontext, Text)));
+  static std::atomic<bool> gesehen{false};
+  // The window is touched only from its own thread, where Qt's plugin sees the break.
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (Typ == QtWarningMsg && Text.startsWith(QLatin1String("The X11 connection broke")) && gAnzeigeWeg && app &&
+      QThread::currentThread() == app->thread() && !gesehen.exchange(true))
+    gAnzeigeWeg();
+}
 
 void Wecken(int) {
   const int gesichert = errno;
@@ -70,6 +94,12 @@ void StoppsignaleUmleiten(std::function<void()> Beenden) {
   }
 }
 
+void AnzeigeVerlustUmleiten(std::function<void()> Beenden) {
+  gAnzeigeWeg = std::move(Beenden);
+  static const QtMessageHandler vorher = qInstallMessageHandler(&MeldungAusgeben);
+  gVorherigeAusgabe = vorher;
+}
+
 void StoppsignaleZuruecksetzen() {
   for (const int s : kSignale) ::signal(s, SIG_DFL);
   gBeenden = {};
@@ -87,6 +117,29 @@ void TFormWebInstall::ProgrammBeenden() {
   if (FFormatWarten) FFormatWarten->quit();
   close();
   QCoreApplication::quit();
+}
+
+void TFormWebInstall::AnzeigeVerloren() {
+  // The run's steps after its current wait never run: what they do at a stop is done here. The
+  // work on other threads ends with the process; first the files the run had begun go (and no
+  // thread can begin another), then the line the run writes when a stop meets it.
+  FBeenden = true;
+  Abbrechen = true;
+  HalbeDateienEntfernenZumEnde();
+  switch (FStickPhase) {
+    case TStickPhase::Laden:
+      LogAnfuegen(QStringLiteral("Download noch nicht komplett"), QStringLiteral("Download not complete"));
+      break;
+    case TStickPhase::Entpacken:
+    case TStickPhase::Pruefen:
+      LogAnfuegen(QStringLiteral("Neuer Stick wurde unvollständig entzippt"),
+                  QStringLiteral("New stick was not unzipped completely"));
+      break;
+    case TStickPhase::Keine:
+      break;
+  }
+  std::fflush(nullptr);
+  ::_exit(0);
 }
 
 }  // namespace kiro

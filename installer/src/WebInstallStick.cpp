@@ -13,6 +13,7 @@
 #include "foundation/Dateitypen.h"
 #include "foundation/Ereignisse.h"
 #include "foundation/Formatieren.h"
+#include "foundation/HalbeDateien.h"
 #include "foundation/KiroTypen.h"
 #include "foundation/Pfade.h"
 #include "foundation/SevenZip.h"
@@ -41,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -337,6 +339,9 @@ void TFormWebInstall::StickErstellen() {
   {
     const int ausgabe = arbeit.DateiOeffnen(masterName, O_WRONLY | O_CREAT | O_TRUNC);
     masterAngelegt = ausgabe >= 0;
+    // Half until the join is done; one that stops is removed right after this block.
+    std::optional<THalbeDatei> halb;
+    if (masterAngelegt) halb.emplace(arbeit.Deskriptor(), QFile::encodeName(masterName).toStdString());
     struct stat masterSt {};
     if (ausgabe < 0 || ::fstat(ausgabe, &masterSt) != 0)
       schreibfehler = arbeit.Pfad() + masterName + QStringLiteral(": ") + SystemFehlertext(errno);

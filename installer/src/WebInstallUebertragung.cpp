@@ -11,6 +11,7 @@
 #include "foundation/Dateifunktionen.h"
 #include "foundation/Ereignisse.h"
 #include "foundation/Formatieren.h"
+#include "foundation/HalbeDateien.h"
 #include "foundation/Kern.h"
 #include "foundation/Pfade.h"
 
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -249,6 +251,8 @@ bool TFormWebInstall::StickDateiLaden(const QString& Dateiname, qint64 Groesse, 
   if (!arbeit.Offen()) return lokalerFehler(pfad, SystemFehlertext(arbeit.Fehler()));
   const int fd = arbeit.DateiOeffnen(Dateiname, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return lokalerFehler(pfad, SystemFehlertext(errno));
+  // Half until it has arrived whole or is removed below.
+  const THalbeDatei halb(arbeit.Deskriptor(), QFile::encodeName(name).toStdString());
   TSummierteDatei datei(fd);
   THttpFehler uebertragung;
   const bool ok = Uebertragen(uebertragung, [&] {

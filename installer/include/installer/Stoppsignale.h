@@ -14,6 +14,10 @@ void StoppsignaleAbfangen();
 // user-interface thread, from its event loop (the signal handler itself only wakes that loop).
 // Call on that thread, once an application object exists.
 void StoppsignaleUmleiten(std::function<void()> Beenden);
+// The display gone (the X server ended): Qt's platform plugin says so and then ends the program
+// itself with status 1, and no event loop runs again. From now on that message calls Beenden
+// first, on the thread that saw it; Beenden is to end the program itself, as a stop would.
+void AnzeigeVerlustUmleiten(std::function<void()> Beenden);
 // The system's default handling again, as before StoppsignaleUmleiten.
 void StoppsignaleZuruecksetzen();
 

@@ -188,6 +188,10 @@ class TFormWebInstall : public QMainWindow {
   // unpack removes what it had begun; no transfer, refresh or waiting device change starts any
   // more, and the window closes as soon as the run has ended.
   void ProgrammBeenden();
+  // The display has gone: ends the program as a stop signal does (the files the run had begun
+  // removed, the run's line for a stop, status 0), without the event loop, which cannot run
+  // again. Does not return.
+  [[noreturn]] void AnzeigeVerloren();
   // Whether a fetched stick-build script can be used; when not, logs why.
   bool StickScriptBrauchbar(const TGeprueftesScript& Script, const QString& Name);
 
