@@ -1,17 +1,24 @@
 #include "components/DatumswahlQV.h"
 
+#include "components/Kontextmenue.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QKeySequence>
 #include <QPalette>
 #include <QPoint>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QMargins>
+#include <QSize>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QList>
 #include <QColor>
 
+#include <algorithm>
 #include <utility>
 
 namespace kiro {
@@ -64,7 +71,20 @@ TDatumswahlQV::TDatumswahlQV(QWidget* parent) : QLineEdit(parent) {
   FKnopf->setCursor(Qt::ArrowCursor);
   connect(FKnopf, &QToolButton::clicked, this, [this] { KalenderOeffnen(); });
   connect(this, &QLineEdit::textChanged, this, [this] { TextPruefen(); });
+  UmschaltF10Anbinden(this);
   Zeigen(QDate(1899, 12, 30));
+}
+
+QSize TDatumswahlQV::minimumSizeHint() const {
+  // The whole date shows at any font: a row may not squeeze the field below it.
+  QSize s = QLineEdit::minimumSizeHint();
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const QMargins m = textMargins();
+  const int text = fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + fontMetrics().averageCharWidth() +
+                   m.left() + m.right() + 4;
+  s.setWidth(std::max(s.width(), style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, s.height()), this).width()));
+  return s;
 }
 
 void TDatumswahlQV::setDateTime(const QDateTime& Wert) {

@@ -1,6 +1,8 @@
 #include "components/Kontextmenue.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QModelIndex>
@@ -36,7 +38,31 @@ class TMenuetaste : public QObject {
   QMenu* FMenue;
 };
 
+class TUmschaltF10 : public QObject {
+ public:
+  explicit TUmschaltF10(QWidget* Feld) : QObject(Feld), FFeld(Feld) {}
+
+ protected:
+  bool eventFilter(QObject* Objekt, QEvent* Ereignis) override {
+    if (Ereignis->type() == QEvent::KeyPress) {
+      const auto* k = static_cast<QKeyEvent*>(Ereignis);
+      if (k->key() == Qt::Key_F10 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        const QPoint stelle = FFeld->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft();
+        QContextMenuEvent menue(QContextMenuEvent::Keyboard, stelle, FFeld->mapToGlobal(stelle));
+        QCoreApplication::sendEvent(FFeld, &menue);
+        return true;
+      }
+    }
+    return QObject::eventFilter(Objekt, Ereignis);
+  }
+
+ private:
+  QWidget* FFeld;
+};
+
 }  // namespace
+
+void UmschaltF10Anbinden(QWidget* Feld) { Feld->installEventFilter(new TUmschaltF10(Feld)); }
 
 void KontextmenueAnbinden(QAbstractItemView* Feld, QMenu* Menue) {
   Feld->setContextMenuPolicy(Qt::CustomContextMenu);

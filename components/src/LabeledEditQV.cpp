@@ -1,5 +1,7 @@
 #include "components/LabeledEditQV.h"
 
+#include "components/Kontextmenue.h"
+
 #include "components/Aktivfarbe.h"
 #include "foundation/Konvertierung.h"
 #include "foundation/Protokoll.h"
@@ -130,6 +132,7 @@ TLabeledEditQV::TLabeledEditQV(QWidget* parent) : QLineEdit(parent) {
   // Qt's default of 32767 characters would cut a longer text that came from a file.
   setMaxLength(std::numeric_limits<int>::max());
   AktivfarbeSetzen(*this);
+  UmschaltF10Anbinden(this);
 }
 
 TLabeledEditQV::~TLabeledEditQV() {

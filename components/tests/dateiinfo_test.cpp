@@ -27,6 +27,7 @@
 #include <QAccessibleInterface>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCalendarWidget>
 #include <QChar>
 #include <QClipboard>
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QMenu>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
@@ -1121,6 +1124,30 @@ TEST_F(DateiInfoGezeigt, TheKeyboardReachesTheAuthorAndFileActions) {
 }
 
 // The two "Keine Angabe" boxes are named after the date each belongs to, in the window's language.
+// Shift+F10 opens an edit's own menu (cut, copy, paste) as the Menu key does, so a keyboard
+// without a Menu key reaches paste by menu too: the date fields and the object ID.
+TEST_F(DateiInfo, ShiftF10OpensAnEditsMenu) {
+  TFormDateiInfo d;
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  for (QWidget* feld : std::initializer_list<QWidget*>{d.DateTimePickerEinsatzAb, d.DateTimePickerEinsatzBis,
+                                                       d.LabeledEditQVObjektID}) {
+    SCOPED_TRACE(feld->objectName().toStdString());
+    feld->setFocus();
+    QString offen;
+    // The menu runs its own loop: it is looked at, and closed, from there.
+    QTimer::singleShot(0, &d, [&offen] {
+      if (QWidget* p = QApplication::activePopupWidget()) {
+        offen = QString::fromLatin1(p->metaObject()->className());
+        p->close();
+      }
+    });
+    QTest::keyClick(feld, Qt::Key_F10, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offen.toStdString(), "QMenu");
+  }
+}
+
 TEST_F(DateiInfo, EachKeineAngabeBoxIsNamedAfterItsDate) {
   TEnglisch englisch(Temp,
                      "FormDateiInfo.LabelEinsatzAb.Caption = Usable from\n"
@@ -1299,6 +1326,11 @@ QStringList Abgeschnitten(QDialog& Dialog) {
       if (!l->wordWrap() && textBreite > breite) fehler << n + QStringLiteral(": text %1 px wide in %2").arg(textBreite).arg(breite);
       if (textHoehe > hoehe) fehler << n + QStringLiteral(": text %1 px high in %2").arg(textHoehe).arg(hoehe);
     } else if (!qobject_cast<QAbstractScrollArea*>(w)) {
+      // A date field shows its whole date.
+      if (const auto* datum = qobject_cast<TDatumswahlQV*>(w)) {
+        const int textBreite = QFontMetrics(datum->font()).horizontalAdvance(datum->text());
+        if (textBreite + 8 > hier.width()) fehler << n + QStringLiteral(": date %1 px wide in %2").arg(textBreite).arg(hier.width());
+      }
       const QSize braucht = w->minimumSizeHint();
       if (hier.width() < braucht.width() || hier.height() < braucht.height())
         fehler << n + QStringLiteral(": %1x%2 for %3x%4").arg(hier.width()).arg(hier.height()).arg(braucht.width()).arg(braucht.height());
@@ -1312,7 +1344,7 @@ QStringList Abgeschnitten(QDialog& Dialog) {
 }  // namespace
 
 // With a 16 pt desktop font both dialogs grow: every caption, field and button shows its whole
-// text, and nothing lies over anything else, in German and in English.
+// text (a date field its whole date), and nothing lies over anything else, in German and in English.
 TEST_F(DateiInfo, At16PointEveryTextFitsItsControl) {
   TEnglisch englisch(Temp,
                      "FormDateiInfo.LabeledEditQVDateiname.EditLabel.Caption = File name\n"
@@ -1337,6 +1369,8 @@ TEST_F(DateiInfo, At16PointEveryTextFitsItsControl) {
     TFormDateiInfo d;
     TDateiInfoFelder felder;
     felder.Autoren = {Autor(4711, 12.5f, Liz_Standard, "Anna Weber", "anna.weber@example.org", "")};
+    felder.EinsatzAb = TDateTime::AusQDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    felder.EinsatzBis = TDateTime::AusQDateTime(QDateTime(QDate(2025, 12, 31), QTime(0, 0)));
     d.Fuellen(felder);
     TFormAutorabfrage a;
     for (QDialog* dialog : std::initializer_list<QDialog*>{&d, &a}) {

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QResizeEvent>
+#include <QSize>
 #include <QString>
 #include <QTime>
 #include <QWidget>
@@ -51,6 +52,8 @@ class TDatumswahlQV : public QLineEdit {
   // The calendar, while it is open (for tests and screen readers); nullptr otherwise.
   QCalendarWidget* Kalender() const;
   void KalenderOeffnen();
+
+  QSize minimumSizeHint() const override;
 
   // What the field says while its text is no date (in the window's language).
   void HinweisSetzen(const QString& Text);

@@ -5,9 +5,13 @@
 // has the focus.
 #include <QAbstractItemView>
 #include <QMenu>
+#include <QWidget>
 
 namespace kiro {
 
 void KontextmenueAnbinden(QAbstractItemView* Feld, QMenu* Menue);
+
+// Shift+F10 opens a field's own context menu (an edit's cut, copy and paste) as the Menu key does.
+void UmschaltF10Anbinden(QWidget* Feld);
 
 }  // namespace kiro
