@@ -1,6 +1,8 @@
 // Paketlader's output is information only: with its output going to a pipe whose reader has
 // gone ("Paketlader 2>&1 | true"), the real program still comes up, asks the server, and ends
 // normally on a stop signal.
+#include "support/Programmumgebung.h"
+
 #include "testsupport/HttpServer.h"
 #include "testsupport/OhneLeser.h"
 #include "testsupport/TempOrdner.h"
@@ -8,7 +10,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QString>
@@ -28,13 +29,7 @@ TEST(GeschlosseneAusgabe, PaketladerKommtHochUndEndetNormal) {
   kiro::test::HttpServer server;
   server.Setzen("/db/servertest.txt", "ok");
   kiro::test::TempOrdner t;
-  QDir().mkpath(t / "home");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", t.Pfad());
-  env.insert("HOME", t / "home");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("KIRO_UPDATE_SERVER", server.BasisUrl());
-  env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + t / "kein-bus");
+  QProcessEnvironment env = kiro::test::PaketladerUmgebung(t, server.BasisUrl());
   // Qt writes its debug lines from the first moment, so the closed pipe is met at once.
   env.insert("QT_LOGGING_RULES", "*.debug=true");
   env.insert("QT_FORCE_STDERR_LOGGING", "1");

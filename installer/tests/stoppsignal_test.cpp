@@ -9,6 +9,7 @@
 #include "platform/Wechsellaufwerke.h"
 #include "support/AufzeichnendeShell.h"
 #include "support/Fensterumgebung.h"
+#include "support/Programmumgebung.h"
 
 #include "foundation/Meldung.h"
 #include "installer/HttpClient.h"
@@ -132,15 +133,8 @@ TEST(StoppsignalProgramm, EndetImServertestAuchMitWartenderGeraeteaenderung) {
         server.Setzen("/db/servertest.txt", QByteArray(64 << 10, 'o'));
         server.Fehler("/db/servertest.txt", s.Fehler);
         test::TempOrdner t;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", t.Pfad());
-        env.insert("HOME", t / "home");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KIRO_UPDATE_SERVER", server.BasisUrl());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + t / "kein-bus");
-        QDir().mkpath(t / "home");
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(test::PaketladerUmgebung(t, server.BasisUrl()));
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(programm, {});
         ASSERT_TRUE(p.waitForStarted(10000));
@@ -178,16 +172,9 @@ TEST(StoppsignalProgramm, EndetAuchWaehrendDesStarts) {
     test::HttpServer server;
     server.Setzen("/db/servertest.txt", "ok");
     test::TempOrdner t;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", t.Pfad());
-    env.insert("HOME", t / "home");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KIRO_UPDATE_SERVER", server.BasisUrl());
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + t / "kein-bus");
-    QDir().mkpath(t / "home");
     const QString tempOrdner = t / QStringLiteral("kiro-%1").arg(::getuid());
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(test::PaketladerUmgebung(t, server.BasisUrl()));
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(programm, {});
     ASSERT_TRUE(p.waitForStarted(10000));
